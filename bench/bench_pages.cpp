@@ -2,9 +2,9 @@
 // albums, eighteen thumbnails fetched and decoded) against the demo site on
 // loopback.
 
-#include "app/toolkit/picture_decoder.h"
 #include "browse/site_pages.h"
 #include "net/http.h"
+#include "picture/decoder.h"
 #include "tools/demo-site/demo_site.h"
 
 #include <benchmark/benchmark.h>

@@ -1,12 +1,12 @@
 #include "browse/album_loader.h"
 
-#include "app/toolkit/picture_decoder.h"
 #include "app/toolkit/ui_thread.h"
 #include "browse/browse_controls.h"
 #include "browse/site_pages.h"
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/workers.h"
+#include "picture/decoder.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #include "browse/browse_controls.h"
 
-#include "app/toolkit/picture_decoder.h"
+#include "picture/decoder.h"
 #include "res/resources.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,5 @@
 #include "browse/list_loader.h"
 
-#include "app/toolkit/picture_decoder.h"
 #include "app/toolkit/ui_thread.h"
 #include "browse/browse_controls.h"
 #include "browse/site_pages.h"
@@ -8,6 +7,7 @@
 #include "net/http.h"
 #include "net/origins.h"
 #include "net/workers.h"
+#include "picture/decoder.h"
 
 #include <algorithm>
 

@@ -12,21 +12,6 @@
 
 namespace lumikko {
 
-// Host in lower case, without port. An "http://" or "https://" prefix is
-// recognised in any letter case; without one the URL is read as host, optional
-// port, path.
-std::string url_host(std::string_view url);
-// The port after ":" in the host part, else 80 (443 for https://). A port text
-// that does not read as a number gives 0, which means the scheme's default.
-int url_port(std::string_view url);
-// From the first "/" after the host to the end, query included; "/" when none.
-std::string url_object_path(std::string_view url);
-
-// The URL that is really requested: scheme, host, port and object path as the
-// helpers above read them. Empty when the URL names another scheme (file://,
-// ftp://, ...) or no host.
-std::string effective_url(std::string_view url);
-
 inline constexpr std::string_view agent_string =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 inline constexpr long request_timeout_ms = 18000;

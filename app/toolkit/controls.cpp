@@ -1,7 +1,7 @@
 #include "app/toolkit/controls.h"
 
 #include "app/toolkit/form.h"
-#include "app/toolkit/picture_decoder.h"
+#include "picture/decoder.h"
 
 #include <QChildEvent>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #include "app/toolkit/controls.h"
 #include "app/toolkit/form.h"
-#include "support.h"
+#include "tests/support/qt_support.h"
 
 #include <QPainter>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "app/toolkit/dialogs.h"
 #include "app/toolkit/form.h"
 #include "app/toolkit/ui_thread.h"
-#include "support.h"
+#include "tests/support/qt_support.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "app/toolkit/picture_decoder.h"
+#include "picture/decoder.h"
 
 #include <QBuffer>
 #include <QByteArray>

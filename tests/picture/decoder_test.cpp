@@ -1,5 +1,5 @@
-#include "app/toolkit/picture_decoder.h"
-#include "support.h"
+#include "picture/decoder.h"
+#include "tests/support/qt_support.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
