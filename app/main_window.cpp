@@ -212,7 +212,7 @@ void MainWindow::open_preview(int k) {
     mask_->show();
     mask_->raise();
     preview_ = new PreviewWindow(this);
-    preview_->set_picture(slot->picture(), slot->image());
+    preview_->set_picture(slot->picture());
     QPointer<TransparentLabel> mask(mask_);
     connect(preview_, &Form::destroying, this, [mask] {
         if (mask)

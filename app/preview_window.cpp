@@ -1,6 +1,7 @@
 #include "app/preview_window.h"
 
 #include "app/toolkit/dialogs.h"
+#include "picture/decoder.h"
 #include "res/resources.h"
 
 #include <QClipboard>
@@ -10,6 +11,8 @@
 #include <QIcon>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cmath>
 
 namespace lumikko {
 
@@ -77,7 +80,10 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
     move(main_window->x() + 184, main_window->y() + 161);
 }
 
-void PreviewWindow::set_picture(const Bytes& bytes, const QImage& image) {
+void PreviewWindow::set_picture(const Bytes& bytes) {
+    // Only as much as the larger box shows; the smaller one shrinks that.
+    const int side = static_cast<int>(std::ceil(large_->width() * devicePixelRatioF()));
+    const QImage image = decode_picture(bytes, PictureFit::stretched(QSize(side, side)));
     large_->set_picture(bytes, image);
     small_->set_picture(bytes, image);
 }
@@ -119,7 +125,8 @@ bool copy_picture_to_clipboard(const QImage& image) {
 }
 
 void PreviewWindow::copy_preview_picture() {
-    if (!copy_picture_to_clipboard(large_->image()))
+    // The clipboard gets the picture at its own size, decoded afresh from its bytes.
+    if (!copy_picture_to_clipboard(decode_picture(large_->picture())))
         run_message_dialog(this, name("这张图片无法识别，没有复制到剪贴板。"));
     close();
 }

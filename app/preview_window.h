@@ -25,7 +25,8 @@ class PreviewWindow : public Form {
 public:
     explicit PreviewWindow(QWidget* main_window);
 
-    void set_picture(const Bytes& bytes, const QImage& image);
+    // Shows the picture from its bytes, which save and copy use unchanged.
+    void set_picture(const Bytes& bytes);
     PictureBox* large() const { return large_; }
     PictureBox* small() const { return small_; }
 

@@ -15,7 +15,11 @@ namespace lumikko {
 
 namespace {
 
+// An avatar slot shows its picture at its own size from the top-left corner.
+constexpr int avatar_slot_side = 150;
+
 int album_load = 0;
+PageLoad last_page_load;
 WorkerHandle album_loader_thread = 0;
 
 bool is_current(int load) {
@@ -23,6 +27,10 @@ bool is_current(int load) {
 }
 
 } // namespace
+
+const PageLoad& album_page_load() {
+    return last_page_load;
+}
 
 void on_thumbnail_pressed(int n) {
     if (!browse_window_alive())
@@ -44,6 +52,7 @@ void open_album_page() {
     // An older album load would only be overwritten: stop its transfers too.
     stop_worker(album_loader_thread);
     const int load = ++album_load;
+    last_page_load = PageLoad{};
     const bool first_page = album_page == 1;
     album_loader_thread =
         start_worker([load, page_url = std::move(page_url), first_page](std::stop_token stop) {
@@ -74,30 +83,38 @@ void on_album_next_clicked() {
 void load_album_page(std::stop_token stop, int load, Text page_url, bool first_page) {
     // A missing list item leaves only "_1.html": not worth a host lookup.
     const bool no_album = page_url.starts_with('_');
-    const Bytes body = no_album ? Bytes() : read_http_file(page_url, stop);
+    const FetchResult fetched =
+        no_album ? FetchResult{{}, 0, FetchFailure::url_refused} : fetch_page(page_url, stop);
     if (stop.stop_requested())
         return;
-    const AlbumPage page = parse_album_page(body_to_text(body), first_page);
+    const AlbumPage page = parse_album_page(body_to_text(fetched.body), first_page);
+    const PageLoad outcome{fetched.failure, fetched.status,
+                           static_cast<int>(page.picture_urls.size())};
 
-    if (first_page) {
-        post_to_ui(ui_context(), [load, paged = page.paged, count = page.page_count] {
-            if (!is_current(load))
-                return;
-            album_page_count = count;
-            browse_controls.album_previous->hide();
-            browse_controls.album_next->setVisible(paged);
-        });
-    }
+    post_to_ui(ui_context(),
+               [load, outcome, first_page, paged = page.paged, count = page.page_count] {
+                   if (!is_current(load))
+                       return;
+                   last_page_load = outcome;
+                   if (!first_page)
+                       return;
+                   album_page_count = count;
+                   browse_controls.album_previous->hide();
+                   browse_controls.album_next->setVisible(paged);
+               });
 
+    const PictureFit fit = PictureFit::clipped(QSize(avatar_slot_side, avatar_slot_side));
     const int slots = std::min<int>(avatar_slots, static_cast<int>(page.picture_urls.size()));
     for (int k = 0; k < slots; ++k) {
         // An empty source keeps its slot empty; the next URL goes to the next slot.
         if (page.picture_urls[k].empty())
             continue;
-        Bytes picture = http_request(page.picture_urls[k], {}, std::nullopt, {}, {}, nullptr, stop);
+        Bytes picture = fetch_picture(page.picture_urls[k], stop).body;
         if (stop.stop_requested())
             return;
-        QImage image = decode_picture(picture);
+        QImage image = decode_picture(picture, fit, stop);
+        if (stop.stop_requested())
+            return;
         post_to_ui(ui_context(), [load, k, picture = std::move(picture), image = std::move(image)] {
             if (is_current(load))
                 browse_controls.avatars[k]->set_picture(picture, image);

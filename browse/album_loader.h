@@ -3,6 +3,7 @@
 // avatar slots, and paging through it. Every album load has a number; the
 // newest load wins and an older one places nothing more.
 
+#include "browse/page_load.h"
 #include "browse/text.h"
 
 #include <stop_token>
@@ -20,6 +21,9 @@ void open_album_page();
 // The album paging buttons (previous: 图形按钮3, next: 图形按钮4).
 void on_album_previous_clicked();
 void on_album_next_clicked();
+
+// How the newest album load's page went; set once its page has been read.
+const PageLoad& album_page_load();
 
 // Worker routine: fetches the page, places the pager decision (first page
 // only) and up to twelve pictures.

@@ -10,14 +10,17 @@
 #include "picture/decoder.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumikko {
 
 namespace {
 
 constexpr int grid_slots = 18;
+constexpr int grid_slot_side = 120;
 
 int list_load = 0;
+PageLoad last_page_load;
 // Shared by a list load's page loader and the thumbnail loader it starts, so
 // one stop reaches both, whether or not the page loader has ended.
 std::stop_source list_load_stop;
@@ -33,6 +36,10 @@ void set_list_paging_enabled(bool on) {
 
 } // namespace
 
+const PageLoad& list_page_load() {
+    return last_page_load;
+}
+
 void reset_list_view() {
     if (!browse_window_alive())
         return;
@@ -46,6 +53,7 @@ void start_list_load() {
     list_load_stop.request_stop();
     list_load_stop = std::stop_source();
     const int load = ++list_load;
+    last_page_load = PageLoad{};
 
     list_url = compose_list_url();
     reset_list_view();
@@ -90,14 +98,16 @@ void on_list_next_clicked() {
 }
 
 void load_list_page(std::stop_token stop, int load, Text url, std::stop_token load_stop) {
-    const Bytes body = read_http_file(url, stop);
+    const FetchResult fetched = fetch_page(url, stop);
     if (stop.stop_requested())
         return;
-    ListPage page = parse_list_page(body_to_text(body));
+    ListPage page = parse_list_page(body_to_text(fetched.body));
+    const PageLoad outcome{fetched.failure, fetched.status, static_cast<int>(page.links.size())};
 
-    post_to_ui(ui_context(), [load, page = std::move(page), load_stop] {
+    post_to_ui(ui_context(), [load, page = std::move(page), outcome, load_stop] {
         if (!is_current(load))
             return;
+        last_page_load = outcome;
         list_thumbnail_urls.clear();
         for (std::size_t k = 0; k < page.links.size(); ++k) {
             list_thumbnail_urls += page.thumbnails[k] + "\r\n";
@@ -105,19 +115,25 @@ void load_list_page(std::stop_token stop, int load, Text url, std::stop_token lo
         }
         thumbnails_shown = 0;
         // The thumbnail loader stops with the list load that started it.
-        start_worker([load, urls = page.thumbnails](
-                         std::stop_token stop) { load_list_thumbnails(stop, load, urls); },
+        const qreal ratio = browse_controls.window->devicePixelRatioF();
+        start_worker([load, urls = page.thumbnails, ratio](
+                         std::stop_token stop) { load_list_thumbnails(stop, load, urls, ratio); },
                      load_stop);
     });
 }
 
-void load_list_thumbnails(std::stop_token stop, int load, TextArray urls) {
+void load_list_thumbnails(std::stop_token stop, int load, TextArray urls, qreal pixel_ratio) {
+    // A slot keeps no more of its picture than it shows.
+    const int side = static_cast<int>(std::ceil(grid_slot_side * pixel_ratio));
+    const PictureFit fit = PictureFit::fitted(QSize(side, side));
     const int slots = std::min<int>(grid_slots, static_cast<int>(urls.size()));
     for (int k = 0; k < slots; ++k) {
-        Bytes picture = http_request(urls[k], {}, std::nullopt, {}, {}, nullptr, stop);
+        Bytes picture = fetch_picture(urls[k], stop).body;
         if (stop.stop_requested())
             return;
-        QImage image = decode_picture(picture);
+        QImage image = decode_picture(picture, fit, stop);
+        if (stop.stop_requested())
+            return;
         post_to_ui(ui_context(), [load, k, picture = std::move(picture), image = std::move(image)] {
             if (!is_current(load))
                 return;

@@ -6,7 +6,10 @@
 // started, nothing of an older one reaches the list, the grid, the list globals
 // or the paging buttons, and its transfers are stopped.
 
+#include "browse/page_load.h"
 #include "browse/text.h"
+
+#include <QtGlobal>
 
 #include <stop_token>
 #include <string_view>
@@ -30,9 +33,13 @@ void set_up_hot_list();
 void on_list_previous_clicked();
 void on_list_next_clicked();
 
+// How the newest list load's page went; set once its page has been read.
+const PageLoad& list_page_load();
+
 // Worker routines, handed what they need when they start.
-// load_stop is the list load's own stop, which the thumbnail loader shares.
+// load_stop is the list load's own stop, which the thumbnail loader shares;
+// pixel_ratio is the screen's, for decoding thumbnails at the size they show.
 void load_list_page(std::stop_token stop, int load, Text url, std::stop_token load_stop);
-void load_list_thumbnails(std::stop_token stop, int load, TextArray urls);
+void load_list_thumbnails(std::stop_token stop, int load, TextArray urls, qreal pixel_ratio);
 
 } // namespace lumikko
