@@ -19,6 +19,7 @@ namespace lumikko::demo {
 
 struct SiteOptions {
     int delay_ms = 0;             // added to every answer
+    int connect_delay_ms = 0;     // added to the first answer on each new connection
     std::string announce = "1.3"; // version the update notice names
 };
 
@@ -48,6 +49,7 @@ public:
 
     // Safe to call from any thread while serving.
     void set_delay_ms(int ms);
+    void set_connect_delay_ms(int ms);
     void set_announce(std::string version);
     // Serve these bytes as the notice instead of the generated one; nothing
     // restores the generated notice.
