@@ -16,7 +16,8 @@ void usage(std::ostream& out) {
     out << "usage: lumikko-demo-site [--port N] [--delay-ms N] [--announce VERSION]\n"
            "  --port N            port on 127.0.0.1 (default 8480, 0 picks a free one)\n"
            "  --delay-ms N        wait N milliseconds before every answer (default 0)\n"
-           "  --announce VERSION  version the update notice names (default 1.3)\n";
+           "  --announce VERSION  version the update notice names (default "
+        << lumikko::own_version << ")\n";
 }
 
 bool to_int(std::string_view s, int lo, int hi, int& value) {
