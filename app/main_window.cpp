@@ -33,7 +33,7 @@ MainWindow::MainWindow(bool check_updates) {
     ui_context();
     setObjectName(QStringLiteral("Lumikko"));
     setWindowTitle(QStringLiteral("Lumikko"));
-    setWindowIcon(QIcon(QStringLiteral(":/res/icon.png")));
+    setWindowIcon(program_icon());
     set_background(content_background);
     set_esc_closes(true);
     set_free_move(true);

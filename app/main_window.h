@@ -5,14 +5,13 @@
 #include "app/preview_window.h"
 #include "app/toolkit/controls.h"
 #include "app/toolkit/form.h"
+#include "generated/version.h"
 
 #include <QPointer>
 
 #include <array>
 
 namespace lumikko {
-
-inline constexpr const char* own_version = "1.3";
 
 class MainWindow : public Form {
     Q_OBJECT

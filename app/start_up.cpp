@@ -37,6 +37,7 @@ void shut_down() {
 
 int start_up() {
     init_resources();
+    QApplication::setWindowIcon(program_icon());
     init_http();
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -232,7 +232,7 @@ void measure_bombs() {
     const int port = server.bind_to_any_port("127.0.0.1");
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
-        demo::Answer a = demo::answer(origin, req.target, "1.3");
+        demo::Answer a = demo::answer(origin, req.target, own_version);
         if (a.content_type.rfind("image/", 0) == 0)
             a = {200, "image/jpeg", bomb};
         res.status = a.status;

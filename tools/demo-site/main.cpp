@@ -19,7 +19,8 @@ void usage(std::ostream& out) {
            "  --delay-ms N        wait N milliseconds before every answer (default 0)\n"
            "  --connect-delay-ms N  wait N more before the first answer on each new\n"
            "                      connection, like a handshake's round trip (default 0)\n"
-           "  --announce VERSION  version the update notice names (default 1.3)\n";
+           "  --announce VERSION  version the update notice names (default "
+        << lumikko::own_version << ")\n";
 }
 
 bool to_int(std::string_view s, int lo, int hi, int& value) {
