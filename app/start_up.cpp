@@ -31,6 +31,7 @@ int free_globals_calls() {
 
 void shut_down() {
     stop_and_join_all_workers();
+    release_http();
     free_globals();
 }
 

@@ -2,9 +2,12 @@
 
 #include "net/url.h"
 
+#include <QLoggingCategory>
+
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <mutex>
@@ -13,6 +16,8 @@
 namespace lumikko {
 
 namespace {
+
+Q_LOGGING_CATEGORY(net_log, "lumikko.net", QtInfoMsg)
 
 // ---- curl handles -----------------------------------------------------------
 
@@ -65,6 +70,51 @@ private:
     bool ok_;
 };
 
+// ---- the shared connection cache ---------------------------------------------
+//
+// Every transfer attaches to one share object holding the connection cache and
+// the DNS cache, so a request reuses an idle kept-alive connection to the same
+// host and port. libcurl lets one transfer use a connection at a time; the
+// share's lock callbacks take one mutex per kind of data.
+
+struct ConnectionCache {
+    std::mutex lifetime; // guards `share` itself
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+};
+
+ConnectionCache& connection_cache() {
+    static ConnectionCache cache;
+    return cache;
+}
+
+extern "C" void lock_shared(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<ConnectionCache*>(user)->locks[static_cast<std::size_t>(data)].lock();
+}
+
+extern "C" void unlock_shared(CURL*, curl_lock_data data, void* user) {
+    static_cast<ConnectionCache*>(user)->locks[static_cast<std::size_t>(data)].unlock();
+}
+
+// The share, made on first use; none when curl cannot make one (transfers then
+// simply open connections of their own).
+CURLSH* shared_connections() {
+    ConnectionCache& cache = connection_cache();
+    std::lock_guard lock(cache.lifetime);
+    if (!cache.share) {
+        CURLSH* share = curl_share_init();
+        if (!share)
+            return nullptr;
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock_shared);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock_shared);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, &cache);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        cache.share = share;
+    }
+    return cache.share;
+}
+
 // ---- the transfer core ------------------------------------------------------
 
 struct Sink {
@@ -76,8 +126,10 @@ struct Sink {
 extern "C" std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t n = size * count;
-    // curl enforces no limit of its own on a chunked body.
+    // curl enforces no limit of its own on a chunked body. What fits is kept;
+    // refusing the rest ends the transfer.
     if (sink->body.size() + n > max_body_bytes) {
+        sink->body.append(data, max_body_bytes - sink->body.size());
         sink->over_cap = true;
         return 0;
     }
@@ -95,10 +147,12 @@ extern "C" std::size_t write_header(char* data, std::size_t size, std::size_t co
     return line.size();
 }
 
-// Settings both routines share: limits, allowed protocols, where the data goes.
+// Settings every transfer shares: limits, allowed protocols, the connection
+// cache, where the data goes.
 void apply_common(CURL* easy, const std::string& url, Sink& sink) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SHARE, shared_connections());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, std::string(agent_string).c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -108,7 +162,6 @@ void apply_common(CURL* easy, const std::string& url, Sink& sink) {
     // A connection that moves nothing for the time-out is dead, in either direction.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request_timeout_ms / 1000);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body_bytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, write_header);
@@ -125,46 +178,78 @@ EasyHandle open_transfer(const std::string& target, Sink& sink) {
     return easy;
 }
 
+FetchResult failed(FetchFailure failure) {
+    FetchResult outcome;
+    outcome.failure = failure;
+    return outcome;
+}
+
+FetchFailure failure_of(CURLcode result, const Sink& sink) {
+    if (sink.over_cap)
+        return FetchFailure::over_cap;
+    switch (result) {
+    case CURLE_OK:
+        return FetchFailure::none;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return FetchFailure::cannot_connect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return FetchFailure::timed_out;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_TOO_MANY_REDIRECTS:
+        return FetchFailure::url_refused;
+    default:
+        return FetchFailure::cut_short;
+    }
+}
+
 // Runs the prepared transfer on a multi handle of its own so that a stop
 // request can wake the wait at once.
-Bytes perform(CURL* easy, Sink& sink, std::stop_token stop, std::string* response_headers) {
+FetchResult perform(CURL* easy, Sink& sink, std::stop_token stop, std::string* response_headers) {
     MultiHandle multi(curl_multi_init());
     if (!multi)
-        return {};
-    MultiAttachment attachment(multi.get(), easy);
-    if (!attachment.ok())
-        return {};
-    std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
+        return failed(FetchFailure::cannot_connect);
+    CURLcode result = CURLE_FAILED_INIT;
+    {
+        MultiAttachment attachment(multi.get(), easy);
+        if (!attachment.ok())
+            return failed(FetchFailure::cannot_connect);
+        std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
 
-    int running = 1;
-    while (running > 0 && !stop.stop_requested()) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
-            break;
-        if (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)
-            break;
+        int running = 1;
+        while (running > 0 && !stop.stop_requested()) {
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+                break;
+            if (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)
+                break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE)
+                result = message->data.result;
+        }
+        // Taking the transfer off the multi handle here, before anything else, hands a
+        // finished connection back to the shared cache; an unfinished one is closed.
     }
 
-    CURLcode result = CURLE_OK;
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-        if (message->msg == CURLMSG_DONE)
-            result = message->data.result;
-    }
-
+    FetchResult outcome;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    outcome.status = static_cast<int>(status);
     if (response_headers)
         *response_headers = sink.headers;
-    if (stop.stop_requested() || sink.over_cap)
-        return {};
-    switch (result) {
-    // A refused redirect or one too many: the body at hand is not the one asked for.
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_TOO_MANY_REDIRECTS:
-    case CURLE_FILESIZE_EXCEEDED:
-        return {};
-    default:
-        // A transfer that broke after some data keeps what arrived.
-        return std::move(sink.body);
+    if (stop.stop_requested()) {
+        outcome.failure = FetchFailure::stopped;
+        return outcome;
     }
+    outcome.failure = failure_of(result, sink);
+    // A refused redirect or one too many: the body at hand is not the one asked for.
+    // Anything else keeps what arrived.
+    if (outcome.failure != FetchFailure::url_refused)
+        outcome.body = std::move(sink.body);
+    return outcome;
 }
 
 bool append_header(HeaderList& list, const std::string& line) {
@@ -204,51 +289,55 @@ std::string complete_headers(std::string_view url, std::string_view extra_header
     return text;
 }
 
-} // namespace
-
-// ---- public routines ----------------------------------------------------------
-
-Bytes http_request(std::string_view url, std::string_view method,
-                   const std::optional<std::string>& proxy, std::string_view extra_headers,
-                   std::string_view post_data, std::string* response_headers,
-                   std::stop_token stop) {
-    const std::string target = effective_url(url);
+// Sets up and runs one transfer.
+FetchResult transfer(const FetchRequest& request, std::stop_token stop,
+                     std::string* response_headers) {
+    const std::string target = effective_url(request.url);
     if (target.empty())
-        return {};
+        return failed(FetchFailure::url_refused);
+    if (stop.stop_requested())
+        return failed(FetchFailure::stopped);
+    // Without a handle from curl nothing can be sent at all.
+    const FetchResult no_transfer = failed(FetchFailure::cannot_connect);
     Sink sink;
     EasyHandle easy = open_transfer(target, sink);
     if (!easy)
-        return {};
+        return no_transfer;
+    if (!request.own_headers)
+        return perform(easy.get(), sink, stop, response_headers);
+
     curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");
     // A direct connection unless told otherwise; the proxy serves plain HTTP only.
-    const bool use_proxy = proxy && scheme_of(target) == Scheme::http;
-    const std::string proxy_url = use_proxy ? "http://" + *proxy : std::string();
+    const bool use_proxy = request.proxy && scheme_of(target) == Scheme::http;
+    const std::string proxy_url = use_proxy ? "http://" + *request.proxy : std::string();
     curl_easy_setopt(easy.get(), CURLOPT_PROXY, proxy_url.c_str());
 
-    std::string upper(method);
+    std::string upper(request.method);
     std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
         return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     });
     const bool post = upper == "POST";
+    const std::string& post_data = request.post_data;
 
     HeaderList headers;
-    const std::string header_text = complete_headers(url, extra_headers, post, post_data);
+    const std::string header_text =
+        complete_headers(request.url, request.extra_headers, post, post_data);
     for (std::size_t from = 0; from < header_text.size();) {
         auto end = header_text.find("\r\n", from);
         if (end == std::string::npos)
             end = header_text.size();
         if (end > from && !append_header(headers, header_text.substr(from, end - from)))
-            return {};
+            return no_transfer;
         from = end + 2;
     }
     // curl's own lines we do not send: its Accept (even when a caller's header
     // merely mentions "Accept: "), Expect, and the form lines of an empty POST.
     if (!append_header(headers, "Accept:") || !append_header(headers, "Expect:"))
-        return {};
+        return no_transfer;
     if (post && post_data.empty() &&
         !(append_header(headers, "Content-Type:") && append_header(headers, "Content-Length:")))
-        return {};
+        return no_transfer;
     curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
 
     if (post) {
@@ -260,20 +349,81 @@ Bytes http_request(std::string_view url, std::string_view method,
     return perform(easy.get(), sink, stop, response_headers);
 }
 
+} // namespace
+
+// ---- public routines ----------------------------------------------------------
+
+std::string_view failure_name(FetchFailure failure) {
+    switch (failure) {
+    case FetchFailure::none:
+        return "none";
+    case FetchFailure::cannot_connect:
+        return "cannot connect";
+    case FetchFailure::timed_out:
+        return "timed out";
+    case FetchFailure::cut_short:
+        return "cut short";
+    case FetchFailure::over_cap:
+        return "over the body cap";
+    case FetchFailure::url_refused:
+        return "URL refused";
+    case FetchFailure::stopped:
+        return "stopped";
+    }
+    return "unknown";
+}
+
+FetchResult fetch(const FetchRequest& request, std::stop_token stop,
+                  std::string* response_headers) {
+    FetchResult outcome = transfer(request, stop, response_headers);
+    if (!outcome.ok() || outcome.status >= 400)
+        qCDebug(net_log).nospace()
+            << "GET " << request.url.c_str() << ": " << failure_name(outcome.failure).data()
+            << ", status " << outcome.status << ", " << outcome.body.size() << " bytes";
+    return outcome;
+}
+
+FetchResult fetch_picture(std::string_view url, std::stop_token stop) {
+    FetchRequest request;
+    request.url = url;
+    return fetch(request, std::move(stop));
+}
+
+FetchResult fetch_page(std::string_view url, std::stop_token stop) {
+    FetchRequest request;
+    request.url = url;
+    request.own_headers = false;
+    return fetch(request, std::move(stop));
+}
+
+Bytes http_request(std::string_view url, std::string_view method,
+                   const std::optional<std::string>& proxy, std::string_view extra_headers,
+                   std::string_view post_data, std::string* response_headers,
+                   std::stop_token stop) {
+    FetchRequest request;
+    request.url = url;
+    request.method = method;
+    request.proxy = proxy;
+    request.extra_headers = extra_headers;
+    request.post_data = post_data;
+    return fetch(request, std::move(stop), response_headers).body;
+}
+
 Bytes read_http_file(std::string_view url, std::stop_token stop) {
-    const std::string target = effective_url(url);
-    if (target.empty())
-        return {};
-    Sink sink;
-    EasyHandle easy = open_transfer(target, sink);
-    if (!easy)
-        return {};
-    return perform(easy.get(), sink, stop, nullptr);
+    return fetch_page(url, std::move(stop)).body;
 }
 
 void init_http() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    shared_connections();
+}
+
+void release_http() {
+    ConnectionCache& cache = connection_cache();
+    std::lock_guard lock(cache.lifetime);
+    if (cache.share && curl_share_cleanup(cache.share) == CURLSHE_OK)
+        cache.share = nullptr;
 }
 
 } // namespace lumikko

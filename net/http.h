@@ -1,7 +1,8 @@
 #pragma once
-// The program's HTTP client over libcurl. Every call is self-contained (its own
-// easy and multi handle), so calls may run on several threads at once, and a
-// stop request ends a transfer in flight at once.
+// The program's HTTP client over libcurl. Calls may run on several threads at
+// once; each has its own easy and multi handle, and all of them reuse idle
+// kept-alive connections through one shared connection cache. A stop request
+// ends a transfer in flight at once.
 
 #include "browse/text.h"
 
@@ -18,11 +19,57 @@ inline constexpr long request_timeout_ms = 18000;
 inline constexpr std::size_t max_body_bytes = 16u * 1024 * 1024;
 inline constexpr long max_redirects = 10;
 
+// Why a transfer did not bring a whole answer. An HTTP error status is not a
+// failure of the transfer: its body arrives like any other, and the status says.
+enum class FetchFailure {
+    none,
+    cannot_connect, // refused, host name not resolved
+    timed_out,      // no connection or no progress within the time-out
+    cut_short,      // the answer broke off; the body holds what arrived
+    over_cap,       // the body passed max_body_bytes; the body holds the first ones
+    url_refused,    // another scheme or a bad host, redirects included, or endless redirects
+    stopped,        // the caller's stop; the body is empty
+};
+
+// Short English name of a failure kind, for the log.
+std::string_view failure_name(FetchFailure failure);
+
+struct FetchResult {
+    Bytes body;
+    int status = 0; // of the final answer; 0 when none arrived
+    FetchFailure failure = FetchFailure::none;
+
+    bool ok() const { return failure == FetchFailure::none; }
+};
+
+struct FetchRequest {
+    std::string url;
+    // The picture request: our exact header text (Accept, Referer,
+    // Accept-Language), HTTP/1.1 and a direct connection unless a proxy is
+    // given. Off for the page reader, which keeps libcurl's defaults and the
+    // user's proxy settings.
+    bool own_headers = true;
+    std::string method; // "post" in any case selects POST
+    std::optional<std::string> proxy;
+    std::string extra_headers;
+    std::string post_data;
+};
+
+// The one transfer routine under everything below. With response_headers, it
+// receives the raw header block of the final answer.
+FetchResult fetch(const FetchRequest& request, std::stop_token stop = {},
+                  std::string* response_headers = nullptr);
+
+// A picture: a plain GET with the request routine's header text.
+FetchResult fetch_picture(std::string_view url, std::stop_token stop = {});
+// A page: the page reader's plain GET.
+FetchResult fetch_page(std::string_view url, std::stop_token stop = {});
+
 // GET (or POST when method is "post" in any case) of `url` with the default
 // Accept, Referer and Accept-Language lines added to extra_headers where it lacks
-// them. Returns the body whatever the status; empty on failure or over the body
-// cap; the bytes so far when the transfer breaks after some data. With
-// response_headers, receives the raw header block of the final response.
+// them. Returns the body whatever the status; empty when nothing arrived, the URL
+// or a redirect was refused, or on a stop; the bytes so far when the transfer
+// breaks after some data or passes the body cap.
 Bytes http_request(std::string_view url, std::string_view method = {},
                    const std::optional<std::string>& proxy = std::nullopt,
                    std::string_view extra_headers = {}, std::string_view post_data = {},
@@ -32,8 +79,11 @@ Bytes http_request(std::string_view url, std::string_view method = {},
 // same limits, same failure rules as http_request.
 Bytes read_http_file(std::string_view url, std::stop_token stop = {});
 
-// Runs curl_global_init once; called before the first worker starts (and by the
-// two routines above, harmlessly, when nobody did).
+// Sets libcurl up and makes the shared connection cache; called before the
+// first worker starts (and by the routines above, harmlessly, when nobody did).
 void init_http();
+// Drops the shared connection cache and its idle connections. Only once every
+// transfer has ended (every worker joined); a later transfer makes a new one.
+void release_http();
 
 } // namespace lumikko

@@ -181,7 +181,7 @@ TEST_F(Recording, ResponseHeadersOfTheAnswer) {
 // ---- bodies, failures and limits, for both routines ------------------------------
 
 using Fetch = Bytes (*)(std::string_view url, std::stop_token stop);
-Bytes fetch_picture(std::string_view url, std::stop_token stop) {
+Bytes request_picture(std::string_view url, std::stop_token stop) {
     return http_request(url, {}, std::nullopt, {}, {}, nullptr, std::move(stop));
 }
 
@@ -236,9 +236,11 @@ TEST_P(BothRoutines, BrokenTransferKeepsWhatArrived) {
     EXPECT_EQ(fetch(server.url("/cut")), std::string(300, 'x'));
 }
 
-TEST_P(BothRoutines, BodyOverTheCapGivesNothing) {
+TEST_P(BothRoutines, BodyOverTheCapKeepsItsFirstBytes) {
     RawServer server(site);
-    EXPECT_TRUE(fetch(server.url("/huge")).empty());
+    const Bytes body = fetch(server.url("/huge"));
+    EXPECT_EQ(body.size(), max_body_bytes);
+    EXPECT_EQ(body.find_first_not_of('y'), std::string::npos);
 }
 
 TEST_P(BothRoutines, RedirectWithinHttpIsFollowed) {
@@ -289,9 +291,107 @@ TEST_P(BothRoutines, StopRequestedBeforehandSendsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Http, BothRoutines,
-                         ::testing::Values(Routine{"Request", &fetch_picture},
+                         ::testing::Values(Routine{"Request", &request_picture},
                                            Routine{"PageReader", &read_http_file}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what the result says ----------------------------------------------------------
+
+TEST(Fetch, FailureKindsStatusAndBody) {
+    RawServer server(site);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(test::closed_port()) + "/a.jpg";
+    struct Case {
+        std::string url;
+        FetchFailure failure;
+        int status;
+        std::size_t body_size;
+    };
+    const std::vector<Case> cases = {
+        {server.url("/page"), FetchFailure::none, 200, 8},
+        {server.url("/missing"), FetchFailure::none, 404, 25},
+        {closed, FetchFailure::cannot_connect, 0, 0},
+        {server.url("/cut"), FetchFailure::cut_short, 200, 300},
+        {server.url("/huge"), FetchFailure::over_cap, 200, max_body_bytes},
+        {"file:///etc/passwd", FetchFailure::url_refused, 0, 0},
+        {server.url("/to-file"), FetchFailure::url_refused, 302, 0},
+        {server.url("/loop"), FetchFailure::url_refused, 302, 0},
+    };
+    for (const auto& c : cases) {
+        for (const FetchResult& result : {fetch_picture(c.url), fetch_page(c.url)}) {
+            SCOPED_TRACE(c.url);
+            EXPECT_EQ(result.failure, c.failure) << failure_name(result.failure);
+            EXPECT_EQ(result.status, c.status);
+            EXPECT_EQ(result.body.size(), c.body_size);
+        }
+    }
+}
+
+TEST(Fetch, StopIsReportedAsSuch) {
+    RawServer server(site);
+    std::stop_source stop;
+    auto result = std::async(std::launch::async,
+                             [&] { return fetch_page(server.url("/stall"), stop.get_token()); });
+    ASSERT_TRUE(server.wait_for_requests(1, std::chrono::seconds(5)));
+    stop.request_stop();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const FetchResult outcome = result.get();
+    EXPECT_EQ(outcome.failure, FetchFailure::stopped);
+    EXPECT_TRUE(outcome.body.empty());
+}
+
+// ---- kept-alive connections ---------------------------------------------------------
+
+// Answers with the path it was asked for and keeps the connection, but stalls on /stall.
+void kept_alive_site(RawConnection& c) {
+    if (c.path() == "/stall") {
+        c.stall();
+        return;
+    }
+    c.send(test::keep_alive_response("200 OK", c.path()));
+    c.keep_open();
+}
+
+TEST(ConnectionReuse, PagesAndPicturesShareOneConnection) {
+    RawServer server(kept_alive_site);
+    EXPECT_EQ(fetch_page(server.url("/list")).body, "/list");
+    for (int k = 1; k <= 18; ++k) {
+        const std::string path = "/thumb" + std::to_string(k);
+        EXPECT_EQ(fetch_picture(server.url(path)).body, path);
+    }
+    EXPECT_EQ(server.requests().size(), 19u);
+    EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(ConnectionReuse, ServerClosingIdleConnectionsCostsNoRequest) {
+    // Answers as if it kept the connection, then drops it: every reuse finds a dead one.
+    RawServer server(
+        [](RawConnection& c) { c.send(test::keep_alive_response("200 OK", c.path())); });
+    for (int k = 1; k <= 6; ++k) {
+        const std::string path = "/p" + std::to_string(k);
+        const FetchResult result =
+            k % 2 ? fetch_picture(server.url(path)) : fetch_page(server.url(path));
+        EXPECT_TRUE(result.ok()) << failure_name(result.failure);
+        EXPECT_EQ(result.body, path);
+    }
+    EXPECT_EQ(server.connections(), 6);
+}
+
+TEST(ConnectionReuse, StopOnAReusedConnectionEndsItAndTheNextRequestWorks) {
+    RawServer server(kept_alive_site);
+    EXPECT_EQ(fetch_picture(server.url("/a")).body, "/a");
+
+    std::stop_source stop;
+    auto stalled = std::async(
+        std::launch::async, [&] { return fetch_picture(server.url("/stall"), stop.get_token()); });
+    ASSERT_TRUE(server.wait_for_requests(2, std::chrono::seconds(5)));
+    EXPECT_EQ(server.connections(), 1); // the stalled request went out on the kept connection
+    stop.request_stop();
+    ASSERT_EQ(stalled.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(stalled.get().failure, FetchFailure::stopped);
+
+    EXPECT_EQ(fetch_picture(server.url("/b")).body, "/b");
+    EXPECT_EQ(server.connections(), 2);
+}
 
 TEST(Request, RedirectedResponseHeadersAreTheFinalOnes) {
     RawServer server(site);

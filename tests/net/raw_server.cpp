@@ -120,6 +120,11 @@ std::vector<std::string> RawServer::requests() const {
     return requests_;
 }
 
+int RawServer::connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
 bool RawServer::wait_for_requests(std::size_t count, std::chrono::seconds bound) const {
     std::unique_lock lock(mutex_);
     return arrived_.wait_for(lock, bound, [&] { return requests_.size() >= count; });
@@ -133,14 +138,22 @@ void RawServer::serve() {
         const int fd = ::accept(listener_, nullptr, nullptr);
         if (fd < 0)
             continue;
-        RawConnection connection(fd, stopping_);
-        if (connection.read_request()) {
-            {
-                std::lock_guard lock(mutex_);
-                requests_.push_back(connection.request());
+        {
+            std::lock_guard lock(mutex_);
+            ++connections_;
+        }
+        for (bool more = true; more;) {
+            RawConnection connection(fd, stopping_);
+            more = false;
+            if (connection.read_request()) {
+                {
+                    std::lock_guard lock(mutex_);
+                    requests_.push_back(connection.request());
+                }
+                arrived_.notify_all();
+                handler_(connection);
+                more = connection.keep_open_;
             }
-            arrived_.notify_all();
-            handler_(connection);
         }
         ::close(fd);
     }
@@ -151,6 +164,11 @@ std::string http_response(std::string_view status, std::string_view body,
     return "HTTP/1.1 " + std::string(status) +
            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
            std::string(extra_headers) + "\r\n" + std::string(body);
+}
+
+std::string keep_alive_response(std::string_view status, std::string_view body) {
+    return "HTTP/1.1 " + std::string(status) +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
 }
 
 int closed_port() {

@@ -29,6 +29,8 @@ public:
     // Holds the connection open, saying nothing, until the peer leaves or the
     // server shuts down.
     void stall();
+    // After this answer, read the next request on the same connection.
+    void keep_open() { keep_open_ = true; }
 
 private:
     friend class RawServer;
@@ -37,6 +39,7 @@ private:
     int fd_;
     const std::atomic<bool>& stopping_;
     std::string request_;
+    bool keep_open_ = false;
 };
 
 class RawServer {
@@ -50,6 +53,8 @@ public:
     int port() const { return port_; }
     std::string url(std::string_view path) const;
     std::vector<std::string> requests() const;
+    // Connections accepted so far.
+    int connections() const;
     // Waits (bounded) until `count` requests have arrived.
     bool wait_for_requests(std::size_t count, std::chrono::seconds bound) const;
 
@@ -63,12 +68,16 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
     std::vector<std::string> requests_;
+    int connections_ = 0;
     std::thread thread_;
 };
 
-// A fixed answer with a Content-Length.
+// A fixed answer with a Content-Length, closing the connection.
 std::string http_response(std::string_view status, std::string_view body,
                           std::string_view extra_headers = {});
+
+// The same answer on a connection that stays open (pair with keep_open()).
+std::string keep_alive_response(std::string_view status, std::string_view body);
 
 // A loopback port on which nothing listens.
 int closed_port();

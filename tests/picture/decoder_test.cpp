@@ -1,9 +1,11 @@
 #include "picture/decoder.h"
 #include "tests/support/qt_support.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -269,6 +271,166 @@ TEST(DecodePicture, CutShortNeverCrashes) {
     ASSERT_EQ(half.size(), QSize(128, 128));
     EXPECT_TRUE(near(half.pixel(10, 2), qRgb(255, 0, 0), 40));
     EXPECT_TRUE(near(half.pixel(100, 20), qRgb(255, 0, 0), 40));
+}
+
+// A one-component progressive JPEG with a scan script of its own: the DC scan,
+// then every AC coefficient alone, first at `depth` bits less precision and
+// then refined one bit at a time: 1 + 63 * (depth + 1) scans.
+Bytes many_scan_jpeg(int width, int height, int depth) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    std::vector<jpeg_scan_info> script;
+    script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    for (int k = 1; k <= 63; ++k) {
+        script.push_back({1, {0, 0, 0, 0}, k, k, 0, depth});
+        for (int al = depth - 1; al >= 0; --al)
+            script.push_back({1, {0, 0, 0, 0}, k, k, al + 1, al});
+    }
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = static_cast<int>(script.size());
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x)
+            row[static_cast<std::size_t>(x)] = static_cast<unsigned char>(
+                (x * 7 + static_cast<int>(cinfo.next_scanline) * 13) & 0xff);
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes bytes(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+Bytes progressive(const QImage& image) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return Bytes(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+TEST(DecodePicture, DecodesNoMoreThanIsShown) {
+    // Red left half, blue right half, a green square in the top-left corner.
+    QImage picture = two_halves({1000, 500}, Qt::red, Qt::blue);
+    QPainter(&picture).fillRect(0, 0, 40, 40, Qt::green);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } formats[] = {
+        {"JPEG", encode(picture, "JPEG")},
+        {"progressive JPEG", progressive(picture)},
+        {"PNG", encode(picture, "PNG")},
+        {"BMP", encode(picture, "BMP")},
+    };
+    const struct {
+        const char* name;
+        PictureFit fit;
+        QSize size;
+        QPoint green, red, blue; // where each colour must show
+    } views[] = {
+        {"whole", {}, {1000, 500}, {10, 10}, {250, 250}, {750, 250}},
+        {"fitted", PictureFit::fitted({120, 120}), {120, 60}, {1, 1}, {30, 40}, {90, 30}},
+        {"stretched", PictureFit::stretched({160, 160}), {160, 160}, {2, 2}, {40, 120}, {120, 80}},
+        {"clipped", PictureFit::clipped({150, 150}), {150, 150}, {10, 10}, {100, 100}, {-1, -1}},
+        {"clipped, small box",
+         PictureFit::clipped({30, 20}),
+         {30, 20},
+         {10, 10},
+         {-1, -1},
+         {-1, -1}},
+    };
+    for (const auto& f : formats) {
+        ASSERT_FALSE(f.bytes.empty()) << f.name;
+        for (const auto& v : views) {
+            SCOPED_TRACE(std::string(f.name) + ", " + v.name);
+            const QImage decoded = decode_picture(f.bytes, v.fit);
+            ASSERT_EQ(decoded.size(), v.size);
+            const auto check = [&](QPoint at, QRgb colour) {
+                if (at.x() >= 0) {
+                    EXPECT_TRUE(near(decoded.pixel(at), colour, 60))
+                        << at.x() << "," << at.y() << ": " << std::hex << decoded.pixel(at);
+                }
+            };
+            check(v.green, qRgb(0, 255, 0));
+            check(v.red, qRgb(255, 0, 0));
+            check(v.blue, qRgb(0, 0, 255));
+        }
+    }
+    // A picture smaller than the box is never enlarged.
+    const QImage small =
+        decode_picture(encode(picture.scaled(100, 50), "JPEG"), PictureFit::fitted({120, 120}));
+    EXPECT_EQ(small.size(), QSize(100, 50));
+}
+
+TEST(DecodePicture, BombsStayWithinTheBudget) {
+    // A few hundred bytes that claim 8192x3906 pixels: 128 MB if taken at their word.
+    const Bytes bomb = jpeg_claiming(encode(filled({16, 16}, Qt::gray), "JPEG"), 8192, 3906);
+    ASSERT_LT(bomb.size(), 1000u);
+    const QImage thumbnail = decode_picture(bomb, PictureFit::fitted({240, 240}));
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(thumbnail.size(), QSize(240, 114));
+    EXPECT_EQ(decode_picture(bomb, PictureFit::clipped({150, 150})).size(), QSize(150, 150));
+
+    // Progressive, the decoder would keep every coefficient of the claimed size:
+    // over its memory budget, so refused before any work.
+    const Bytes progressive_bomb =
+        jpeg_claiming(progressive(filled({16, 16}, Qt::gray)), 8192, 3906);
+    EXPECT_TRUE(decode_picture(progressive_bomb, PictureFit::fitted({120, 120})).isNull());
+    EXPECT_TRUE(decode_picture(progressive_bomb).isNull());
+
+    // A PNG that really is that big compresses to little; shown small, it is
+    // shrunk row by row as it streams past.
+    const Bytes png = encode(filled({8192, 3906}, Qt::yellow), "PNG", 0);
+    ASSERT_LT(png.size(), 1024u * 1024);
+    const QImage png_thumbnail = decode_picture(png, PictureFit::fitted({120, 120}));
+    EXPECT_EQ(png_thumbnail.size(), QSize(120, 57));
+    EXPECT_TRUE(near(png_thumbnail.pixel(60, 30), qRgb(255, 255, 0), 2));
+}
+
+TEST(DecodePicture, TooManyScansAreRefused) {
+    // 127 scans: far beyond what any real picture has.
+    EXPECT_TRUE(decode_picture(many_scan_jpeg(64, 64, 1)).isNull());
+    const QImage few = decode_picture(many_scan_jpeg(64, 64, 0)); // 64 scans
+    EXPECT_EQ(few.size(), QSize(64, 64));
+}
+
+TEST(DecodePicture, AStopEndsADecodeInProgress) {
+    // Big and of many scans, so that a whole decode takes a while.
+    const Bytes jpeg = many_scan_jpeg(4096, 4096, 0);
+    QElapsedTimer whole_time;
+    whole_time.start();
+    ASSERT_FALSE(decode_picture(jpeg, PictureFit::fitted({120, 120})).isNull());
+    const qint64 whole_ms = whole_time.elapsed();
+    if (whole_ms < 100)
+        GTEST_SKIP() << "a whole decode takes only " << whole_ms << " ms here";
+
+    std::stop_source stop;
+    QElapsedTimer stopped_time;
+    stopped_time.start();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(whole_ms / 10));
+        stop.request_stop();
+    });
+    const QImage stopped = decode_picture(jpeg, PictureFit::fitted({120, 120}), stop.get_token());
+    const qint64 stopped_ms = stopped_time.elapsed();
+    stopper.join();
+    EXPECT_TRUE(stopped.isNull());
+    EXPECT_LT(stopped_ms, whole_ms / 2) << "whole decode " << whole_ms << " ms";
 }
 
 TEST(DecodePicture, ManyThreadsAtOnce) {
