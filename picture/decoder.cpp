@@ -11,6 +11,7 @@
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -167,22 +168,24 @@ public:
             jpeg_crop_scanline(&cinfo_, &x, &width);
             rows = std::min<unsigned>(rows, static_cast<unsigned>(wanted.height()));
         }
-        QImage image(static_cast<int>(cinfo_.output_width), static_cast<int>(rows),
-                     QImage::Format_RGB32);
-        if (image.isNull())
+        // A member, not a local: an error jumps out of the row loop past any
+        // local's destructor, and the pixels would leak.
+        image_ = QImage(static_cast<int>(cinfo_.output_width), static_cast<int>(rows),
+                        QImage::Format_RGB32);
+        if (image_.isNull())
             return {};
         while (cinfo_.output_scanline < rows) {
             const int y = static_cast<int>(cinfo_.output_scanline);
-            JSAMPROW row = image.scanLine(y);
+            JSAMPROW row = image_.scanLine(y);
             if (jpeg_read_scanlines(&cinfo_, &row, 1) != 1)
                 return {};
             if (cmyk)
-                cmyk_to_rgb(row, image.width());
+                cmyk_to_rgb(row, image_.width());
         }
         // Rows left unread are simply dropped with the decompressor.
         if (rows == cinfo_.output_height)
             jpeg_finish_decompress(&cinfo_);
-        return image;
+        return std::exchange(image_, QImage());
     }
 
 private:
@@ -199,6 +202,7 @@ private:
     JpegErrorManager errors_;
     JpegProgress progress_;
     bool created_ = false;
+    QImage image_;
 };
 
 QImage decode_jpeg(const Bytes& bytes, const PictureFit& fit, std::stop_token stop) {
