@@ -152,12 +152,17 @@ void time_loads(int round_trip_ms, int runs) {
     site_origin = site.origin();
 
     Timing list, album;
-    double longest_gap = 0;
+    std::vector<double> longest_gaps;
     for (int run = 0; run < runs; ++run) {
         // Every run starts without a kept connection, like the program's first load.
         release_http();
         QPointer<MainWindow> window = new MainWindow(false);
         window->show();
+        // The window's first paint is not the loads' doing.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         LoopGaps gaps;
 
         clear_navigation_state();
@@ -182,7 +187,7 @@ void time_loads(int round_trip_ms, int runs) {
         }
         album.program.push_back(clock.nsecsElapsed() / 1e6);
         const std::vector<std::string> album_urls = urls_of(site, from);
-        longest_gap = std::max(longest_gap, gaps.longest_ms());
+        longest_gaps.push_back(gaps.longest_ms());
         delete window.data();
 
         list.one_connection.push_back(replay_ms(list_urls, true));
@@ -196,7 +201,9 @@ void time_loads(int round_trip_ms, int runs) {
     }
     report("list load", list);
     report("album page", album);
-    std::printf("UI event loop: longest gap %.1f ms while loading (goal < 16)\n", longest_gap);
+    std::printf("UI event loop while loading: longest gap %.1f ms (median of the runs' longest), "
+                "%.1f ms at worst (goal < 16)\n",
+                median(longest_gaps), *std::max_element(longest_gaps.begin(), longest_gaps.end()));
     stop_and_join_all_workers();
 }
 

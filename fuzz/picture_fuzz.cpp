@@ -1,0 +1,29 @@
+// The picture decoder on any bytes: it returns an image or nothing, never an
+// image past the size limits, and asked for a box no more than the box. Its
+// memory is bounded by scripts/fuzz (-malloc_limit_mb).
+
+#include "fuzz/fuzz_support.h"
+#include "picture/decoder.h"
+
+#include <cstdint>
+
+using namespace lumikko;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Bytes bytes(reinterpret_cast<const char*>(data), size);
+    const QImage image = decode_picture(bytes);
+    if (image.isNull())
+        return 0;
+    FUZZ_CHECK(image.width() > 0 && image.height() > 0);
+    FUZZ_CHECK(image.width() <= max_picture_side && image.height() <= max_picture_side);
+    FUZZ_CHECK(static_cast<long long>(image.width()) * image.height() <= max_picture_pixels);
+
+    // A grid slot's worth: what decodes whole also decodes small, within the box.
+    const QSize box(120, 120);
+    for (const PictureFit fit : {PictureFit::stretched(box), PictureFit::fitted(box)}) {
+        const QImage small = decode_picture(bytes, fit);
+        FUZZ_CHECK(!small.isNull());
+        FUZZ_CHECK(small.width() <= box.width() && small.height() <= box.height());
+    }
+    return 0;
+}
