@@ -11,6 +11,7 @@
 #include "net/origins.h"
 #include "res/resources.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFont>
@@ -366,7 +367,7 @@ void MainWindow::on_list_stage(LoadStage stage) {
     switch (stage) {
     case LoadStage::started:
         tabs_->set_busy(0, true);
-        list_failure_->hide();
+        hide_panel(list_failure_);
         show_album_titles();
         break;
     case LoadStage::page_read: {
@@ -389,7 +390,7 @@ void MainWindow::on_album_stage(LoadStage stage) {
     switch (stage) {
     case LoadStage::started:
         tabs_->set_busy(1, true);
-        album_failure_->hide();
+        hide_panel(album_failure_);
         break;
     case LoadStage::page_read: {
         const QString failure = page_failure_message(album_page_load(), PageKind::album);
@@ -406,12 +407,19 @@ void MainWindow::on_album_stage(LoadStage stage) {
     update_where();
 }
 
+void MainWindow::hide_panel(MessagePanel* panel) {
+    // Its button may hold the focus; Qt would hand it on to the side bar.
+    if (panel->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+    panel->hide();
+}
+
 void MainWindow::show_album_titles() {
     for (int n = 1; n <= 18; ++n) {
         const QString title = from_text(list_album_title(n));
         Canvas* slot = grid_[static_cast<std::size_t>(n - 1)];
-        // Plain text: a title from the site is never read as markup.
-        slot->setToolTip(title.isEmpty() ? QString() : Qt::convertFromPlainText(title));
+        // A title from the site is never read as markup.
+        slot->setToolTip(Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title) : title);
         slot->setAccessibleName(title.isEmpty() ? name("相册 %1").arg(n)
                                                 : name("相册 %1：%2").arg(n).arg(title));
     }

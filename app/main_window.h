@@ -71,6 +71,7 @@ private:
     void on_list_stage(LoadStage stage);
     void on_album_stage(LoadStage stage);
     void show_album_titles();
+    void hide_panel(MessagePanel* panel);
     void update_where();
     // Arrow keys over a grid of `columns` columns of slots; the first press
     // focuses the first slot.

@@ -3,6 +3,7 @@
 #include "app/toolkit/form.h"
 #include "picture/decoder.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QCursor>
 #include <QFile>
@@ -574,6 +575,12 @@ bool TabControl::busy(int index) const {
 }
 
 void TabControl::show_page(int index) {
+    // Focus on a page that goes would be handed to whatever comes next in the
+    // window; the window keeps it instead, and the next key starts afresh.
+    QWidget* focus = QApplication::focusWidget();
+    for (int i = 0; i < count(); ++i)
+        if (i != index && focus && pages_[static_cast<std::size_t>(i)]->isAncestorOf(focus))
+            window()->setFocus(Qt::OtherFocusReason);
     for (int i = 0; i < count(); ++i)
         pages_[static_cast<std::size_t>(i)]->setVisible(i == index);
 }
@@ -609,6 +616,7 @@ MessagePanel::MessagePanel(QWidget* parent, const QString& button_text)
     layout->addWidget(button_, 0, Qt::AlignHCenter);
     // Enter presses it as Space does.
     static_cast<QPushButton*>(button_)->setAutoDefault(true);
+    button_->setFocusPolicy(Qt::TabFocus);
     connect(button_, &QAbstractButton::clicked, this, &MessagePanel::clicked);
 }
 
