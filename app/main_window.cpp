@@ -77,7 +77,7 @@ MainWindow::MainWindow(bool check_updates) {
     ui_context();
     setObjectName(QStringLiteral("Lumikko"));
     setWindowTitle(QStringLiteral("Lumikko"));
-    setWindowIcon(QIcon(QStringLiteral(":/res/icon.png")));
+    setWindowIcon(program_icon());
     set_background(content_background);
     set_esc_closes(true);
     set_free_move(true);
@@ -342,7 +342,8 @@ void MainWindow::on_created(bool check_updates) {
 }
 
 void MainWindow::on_update_notice(const UpdateNotice& notice) {
-    if (!should_update(notice, own_version)) {
+    // The version is the caption of 标签1, as the form carries it.
+    if (!should_update(notice, version_label_->text().toStdString())) {
         start_list_load();
         return;
     }

@@ -6,6 +6,7 @@
 #include "app/toolkit/controls.h"
 #include "app/toolkit/form.h"
 #include "browse/page_load.h"
+#include "generated/version.h"
 #include "update/update_check.h"
 
 #include <QKeyCombination>
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace lumikko {
-
-inline constexpr const char* own_version = "1.3";
 
 // How long the word about a new version stays before the program closes on
 // its own (tests shorten it).

@@ -47,7 +47,7 @@ QString desktop_folder() {
 PreviewWindow::PreviewWindow(QWidget* main_window)
     : Form(main_window) {
     setWindowTitle(QStringLiteral("Lumikko"));
-    setWindowIcon(QIcon(QStringLiteral(":/res/icon.png")));
+    setWindowIcon(program_icon());
     set_background(QColor(72, 72, 72));
     set_esc_closes(true);
     set_free_move(false);

@@ -54,6 +54,7 @@ void shut_down() {
 
 int start_up() {
     init_resources();
+    QApplication::setWindowIcon(program_icon());
     init_http();
     install_translations();
     QApplication::setQuitOnLastWindowClosed(false);

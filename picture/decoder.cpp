@@ -132,16 +132,15 @@ public:
         return {static_cast<int>(cinfo_.image_width), static_cast<int>(cinfo_.image_height)};
     }
 
-    // Decodes at least `wanted` of the picture: scaled down by libjpeg's DCT
-    // scaling as far as that still gives `wanted`, or with `top_left` only the
-    // rows and (about) the columns of that corner. A file cut short decodes as
-    // far as it goes (libjpeg fills the rest).
-    QImage decode(QSize wanted, bool top_left) {
+    // Starts decoding at least `wanted` of the picture: scaled down by libjpeg's
+    // DCT scaling as far as that still gives `wanted`, or with `top_left` only
+    // the rows and (about) the columns of that corner. Gives the size of what
+    // read_into will deliver.
+    bool start(QSize wanted, bool top_left, QSize& out) {
         if (setjmp(errors_.jump))
-            return {};
-        const bool cmyk =
-            cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
-        if (cmyk)
+            return false;
+        cmyk_ = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
+        if (cmyk_)
             cinfo_.out_color_space = JCS_CMYK;
         else
             cinfo_.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
@@ -159,30 +158,35 @@ public:
         }
         jpeg_start_decompress(&cinfo_);
         if (cinfo_.output_components != 4)
-            return {};
-        unsigned rows = cinfo_.output_height;
+            return false;
+        rows_ = cinfo_.output_height;
         if (top_left) {
             JDIMENSION x = 0;
             JDIMENSION width = static_cast<JDIMENSION>(wanted.width());
             jpeg_crop_scanline(&cinfo_, &x, &width);
-            rows = std::min<unsigned>(rows, static_cast<unsigned>(wanted.height()));
+            rows_ = std::min<JDIMENSION>(rows_, static_cast<JDIMENSION>(wanted.height()));
         }
-        QImage image(static_cast<int>(cinfo_.output_width), static_cast<int>(rows),
-                     QImage::Format_RGB32);
-        if (image.isNull())
-            return {};
-        while (cinfo_.output_scanline < rows) {
+        out = QSize(static_cast<int>(cinfo_.output_width), static_cast<int>(rows_));
+        return true;
+    }
+
+    // Decodes into `image`, of the size start() gave, Format_RGB32. A file cut
+    // short decodes as far as it goes (libjpeg fills the rest).
+    bool read_into(QImage& image) {
+        if (setjmp(errors_.jump))
+            return false;
+        while (cinfo_.output_scanline < rows_) {
             const int y = static_cast<int>(cinfo_.output_scanline);
             JSAMPROW row = image.scanLine(y);
             if (jpeg_read_scanlines(&cinfo_, &row, 1) != 1)
-                return {};
-            if (cmyk)
+                return false;
+            if (cmyk_)
                 cmyk_to_rgb(row, image.width());
         }
         // Rows left unread are simply dropped with the decompressor.
-        if (rows == cinfo_.output_height)
+        if (rows_ == cinfo_.output_height)
             jpeg_finish_decompress(&cinfo_);
-        return image;
+        return true;
     }
 
 private:
@@ -199,6 +203,8 @@ private:
     JpegErrorManager errors_;
     JpegProgress progress_;
     bool created_ = false;
+    bool cmyk_ = false;
+    JDIMENSION rows_ = 0;
 };
 
 QImage decode_jpeg(const Bytes& bytes, const PictureFit& fit, std::stop_token stop) {
@@ -207,8 +213,14 @@ QImage decode_jpeg(const Bytes& bytes, const PictureFit& fit, std::stop_token st
         !acceptable_size(decoder.size().width(), decoder.size().height()))
         return {};
     const QSize wanted = wanted_size(decoder.size(), fit);
-    return finish(decoder.decode(wanted, !is_whole(fit) && fit.mode == PictureFit::Mode::top_left),
-                  wanted, fit);
+    QSize out;
+    if (!decoder.start(wanted, !is_whole(fit) && fit.mode == PictureFit::Mode::top_left, out))
+        return {};
+    // Made here, outside the functions that libjpeg may jump out of.
+    QImage image(out, QImage::Format_RGB32);
+    if (image.isNull() || !decoder.read_into(image))
+        return {};
+    return finish(std::move(image), wanted, fit);
 }
 
 // ---- PNG -----------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "res/resources.h"
 
+#include "generated/version.h"
+
+#include <QDirIterator>
 #include <QFile>
 #include <QtGlobal>
 
@@ -20,6 +23,14 @@ std::string resource_bytes(const QString& path) {
         return {};
     const QByteArray data = file.readAll();
     return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+QIcon program_icon() {
+    QIcon built_in;
+    QDirIterator it(QStringLiteral(":/res/app_icon"), {QStringLiteral("*.png")}, QDir::Files);
+    while (it.hasNext())
+        built_in.addFile(it.next());
+    return QIcon::fromTheme(QString::fromUtf8(app_id), built_in);
 }
 
 QString button_picture(const QString& name) {

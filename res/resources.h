@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 #include <string>
@@ -16,5 +17,9 @@ std::string resource_bytes(const QString& path);
 // The path of a button picture by its name ("close_normal"); its 2x picture
 // sits beside it.
 QString button_picture(const QString& name);
+
+// The program's icon: the icon theme's one under the desktop id once the program is installed,
+// else the built-in icon set.
+QIcon program_icon();
 
 } // namespace lumikko

@@ -110,7 +110,7 @@ private Q_SLOTS:
 
         // The version label carries the version but lies below the window's edge.
         auto* version = w->findChild<QLabel*>(name("标签1"));
-        QCOMPARE(version->text(), QStringLiteral("1.3"));
+        QCOMPARE(version->text(), QString::fromUtf8(own_version));
         QVERIFY(version->mapTo(w, QPoint(0, 0)).y() >= w->height());
         // Nothing is fetched before the update check says so.
         QTest::qWait(100);
@@ -215,7 +215,8 @@ private Q_SLOTS:
 
     void update_check_with_same_version_loads_the_list() {
         site->set("/viewthread.php?tid=6&extra=page%3D1", {forum_post_html("42")});
-        site->set("/attachment.php?aid=42", {notice_gbk("1.3", "http://example.invalid/get")});
+        site->set("/attachment.php?aid=42",
+                  {notice_gbk(own_version, "http://example.invalid/get")});
         const ListFixture f = serve_list(*site, "/qqtouxiang/hot30//1", 20, "h");
         open_window(true);
         wait_for_list(f);

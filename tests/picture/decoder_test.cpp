@@ -70,7 +70,11 @@ QImage two_halves(QSize size, QColor left, QColor right) {
     return image;
 }
 
-Bytes cmyk_jpeg(int width, int height, std::array<unsigned char, 4> ink) {
+// Compresses rows of `components` bytes a pixel with libjpeg directly, for what
+// Qt's writer cannot make. `set_up` runs after the defaults; `fill` writes row y.
+template <class SetUp, class Fill>
+Bytes compress_jpeg(int width, int height, int components, J_COLOR_SPACE colour_space, SetUp set_up,
+                    Fill fill) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);
@@ -80,15 +84,14 @@ Bytes cmyk_jpeg(int width, int height, std::array<unsigned char, 4> ink) {
     jpeg_mem_dest(&cinfo, &out, &size);
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
+    cinfo.input_components = components;
+    cinfo.in_color_space = colour_space;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
+    set_up(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
-    for (std::size_t i = 0; i < row.size(); ++i)
-        row[i] = ink[i % 4];
+    std::vector<unsigned char> row(static_cast<std::size_t>(width * components));
     while (cinfo.next_scanline < cinfo.image_height) {
+        fill(row, static_cast<int>(cinfo.next_scanline));
         JSAMPROW line = row.data();
         jpeg_write_scanlines(&cinfo, &line, 1);
     }
@@ -97,6 +100,15 @@ Bytes cmyk_jpeg(int width, int height, std::array<unsigned char, 4> ink) {
     Bytes bytes(reinterpret_cast<const char*>(out), size);
     std::free(out);
     return bytes;
+}
+
+Bytes cmyk_jpeg(int width, int height, std::array<unsigned char, 4> ink) {
+    return compress_jpeg(
+        width, height, 4, JCS_CMYK, [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 95, TRUE); },
+        [&](std::vector<unsigned char>& row, int) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = ink[i % 4];
+        });
 }
 
 TEST(DecodePicture, RefusesWhatIsNoPicture) {
@@ -277,18 +289,6 @@ TEST(DecodePicture, CutShortNeverCrashes) {
 // then every AC coefficient alone, first at `depth` bits less precision and
 // then refined one bit at a time: 1 + 63 * (depth + 1) scans.
 Bytes many_scan_jpeg(int width, int height, int depth) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
     std::vector<jpeg_scan_info> script;
     script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
     for (int k = 1; k <= 63; ++k) {
@@ -296,22 +296,16 @@ Bytes many_scan_jpeg(int width, int height, int depth) {
         for (int al = depth - 1; al >= 0; --al)
             script.push_back({1, {0, 0, 0, 0}, k, k, al + 1, al});
     }
-    cinfo.scan_info = script.data();
-    cinfo.num_scans = static_cast<int>(script.size());
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < width; ++x)
-            row[static_cast<std::size_t>(x)] = static_cast<unsigned char>(
-                (x * 7 + static_cast<int>(cinfo.next_scanline) * 13) & 0xff);
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&cinfo, &line, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes bytes(reinterpret_cast<const char*>(out), size);
-    std::free(out);
-    return bytes;
+    return compress_jpeg(
+        width, height, 1, JCS_GRAYSCALE,
+        [&](jpeg_compress_struct& c) {
+            c.scan_info = script.data();
+            c.num_scans = static_cast<int>(script.size());
+        },
+        [](std::vector<unsigned char>& row, int y) {
+            for (std::size_t x = 0; x < row.size(); ++x)
+                row[x] = static_cast<unsigned char>((static_cast<int>(x) * 7 + y * 13) & 0xff);
+        });
 }
 
 Bytes progressive(const QImage& image) {

@@ -184,3 +184,18 @@ int main(int argc, char* argv[]) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+TEST(Resources, AppIconDrawnAtEverySize) {
+    // Each size is its own drawing: transparent corners, the tile's colour near the edge and the
+    // white head in the middle, whatever the size.
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QImage img = load(QStringLiteral(":/res/app_icon/%1.png").arg(size));
+        ASSERT_EQ(img.size(), QSize(size, size));
+        EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(img.pixel(size - 1, size - 1)), 0);
+        EXPECT_EQ(QColor(img.pixel(size / 2, size - 2 - size / 24)), QColor(41, 112, 230));
+        EXPECT_EQ(QColor(img.pixel(size / 2, size / 2 - size / 8)), QColor(Qt::white));
+    }
+    EXPECT_FALSE(lumikko::program_icon().isNull());
+}

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -163,17 +164,21 @@ std::string LoggedRequest::header(std::string_view name) const {
 struct DemoSite::Impl {
     explicit Impl(SiteOptions options)
         : delay_ms(options.delay_ms)
+        , connect_delay_ms(options.connect_delay_ms)
         , announce(std::move(options.announce)) {}
 
     httplib::Server server;
     std::thread thread;
     std::atomic<int> port{0};
     std::atomic<int> delay_ms;
+    std::atomic<int> connect_delay_ms;
 
     mutable std::mutex mutex; // guards what follows
     std::string announce;
     std::optional<std::string> notice_body;
     std::vector<LoggedRequest> log;
+    // Client ends of the connections answered so far: a new one pays the connect delay.
+    std::set<std::pair<std::string, int>> connections;
     mutable std::condition_variable logged;
     bool stopping = false;
     std::condition_variable wake; // cuts a delay short on stop
@@ -181,16 +186,19 @@ struct DemoSite::Impl {
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port.load()); }
 
     void handle(const httplib::Request& req, httplib::Response& res) {
+        bool new_connection = false;
         {
             std::lock_guard lock(mutex);
             LoggedRequest entry{req.method, req.target, {}};
             for (const auto& [key, value] : req.headers)
                 entry.headers.emplace_back(key, value);
             log.push_back(std::move(entry));
+            new_connection = connections.emplace(req.remote_addr, req.remote_port).second;
         }
         logged.notify_all();
 
-        if (const int ms = delay_ms.load(); ms > 0) {
+        if (const int ms = delay_ms.load() + (new_connection ? connect_delay_ms.load() : 0);
+            ms > 0) {
             std::unique_lock lock(mutex);
             wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
         }
@@ -223,6 +231,11 @@ DemoSite::DemoSite(SiteOptions options)
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    // Like a real site: keep a connection for many requests, and send an answer
+    // at once (header and body go out in two writes, which Nagle's rule would
+    // hold back for the client's delayed acknowledgement).
+    impl_->server.set_keep_alive_max_count(1000);
+    impl_->server.set_tcp_nodelay(true);
     impl_->server.set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) {
             impl_->handle(req, res);
@@ -282,6 +295,10 @@ std::string DemoSite::origin() const {
 
 void DemoSite::set_delay_ms(int ms) {
     impl_->delay_ms = std::max(0, ms);
+}
+
+void DemoSite::set_connect_delay_ms(int ms) {
+    impl_->connect_delay_ms = std::max(0, ms);
 }
 
 void DemoSite::set_announce(std::string version) {

@@ -2,6 +2,7 @@
 // A local imitation of the avatar site and the update forum, served on
 // 127.0.0.1 for the program, its tests and anyone trying it out.
 
+#include "generated/version.h"
 #include "tools/demo-site/catalogue.h"
 #include "tools/demo-site/pages.h"
 #include "tools/demo-site/pictures.h"
@@ -18,8 +19,9 @@
 namespace lumikko::demo {
 
 struct SiteOptions {
-    int delay_ms = 0;             // added to every answer
-    std::string announce = "1.3"; // version the update notice names
+    int delay_ms = 0;                   // added to every answer
+    int connect_delay_ms = 0;           // added to the first answer on each new connection
+    std::string announce = own_version; // version the update notice names: the program's own
 };
 
 struct LoggedRequest {
@@ -48,6 +50,7 @@ public:
 
     // Safe to call from any thread while serving.
     void set_delay_ms(int ms);
+    void set_connect_delay_ms(int ms);
     void set_announce(std::string version);
     // Serve these bytes as the notice instead of the generated one; nothing
     // restores the generated notice.

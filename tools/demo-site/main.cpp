@@ -13,10 +13,14 @@
 namespace {
 
 void usage(std::ostream& out) {
-    out << "usage: lumikko-demo-site [--port N] [--delay-ms N] [--announce VERSION]\n"
+    out << "usage: lumikko-demo-site [--port N] [--delay-ms N] [--connect-delay-ms N] "
+           "[--announce VERSION]\n"
            "  --port N            port on 127.0.0.1 (default 8480, 0 picks a free one)\n"
            "  --delay-ms N        wait N milliseconds before every answer (default 0)\n"
-           "  --announce VERSION  version the update notice names (default 1.3)\n";
+           "  --connect-delay-ms N  wait N more before the first answer on each new\n"
+           "                      connection, like a handshake's round trip (default 0)\n"
+           "  --announce VERSION  version the update notice names (default "
+        << lumikko::own_version << ")\n";
 }
 
 bool to_int(std::string_view s, int lo, int hi, int& value) {
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
             ok = to_int(value, 0, 65535, port);
         else if (arg == "--delay-ms")
             ok = to_int(value, 0, 600000, options.delay_ms);
+        else if (arg == "--connect-delay-ms")
+            ok = to_int(value, 0, 600000, options.connect_delay_ms);
         else if (arg == "--announce")
             options.announce = std::string(value);
         else

@@ -1,11 +1,12 @@
 // lumikko-res-gen: draws every built-in picture of Lumikko (icon, logo, button pictures at 1x
-// and 2x, sample avatars, the grid placeholder) into a folder.
+// and 2x, the desktop icon set, sample avatars, the grid placeholder) into a folder.
 //
 //   QT_QPA_PLATFORM=offscreen lumikko-res-gen <output folder>
 //
 // Everything is drawn in logical pixels; the 2x pictures come from the same drawing code on an
 // image with device pixel ratio 2, so both sizes stay in step.
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QPainterPath>
 #include <QString>
 #include <QStringList>
+#include <QSvgGenerator>
 #include <QTextStream>
 
 #include <cmath>
@@ -97,6 +99,12 @@ void fill_path(QPainter& p, const QPainterPath& path, const QColor& c) {
     p.setBrush(c);
     p.drawPath(path);
     p.restore();
+}
+
+void dot(QPainter& p, QPointF c, qreal rx, qreal ry, const QColor& col) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(col);
+    p.drawEllipse(c, rx, ry);
 }
 
 void text(QPainter& p, const QRectF& r, const QString& s, int pixels, const QColor& c,
@@ -203,13 +211,83 @@ void weasel_head(QPainter& p, bool whiskers) {
     p.restore();
 }
 
-void draw_icon(QPainter& p) {
-    fill_round(p, QRectF(2, 2, 44, 44), 11, accent);
+// The small sizes' face: eyes, nose and blush as whole-pixel rectangles, placed by hand for each
+// size so they stay sharp and symmetric.
+struct SmallFace {
+    int size;
+    QRect eyes[2];
+    QRect nose;
+    QRect blush[2]; // empty where there is no room for them
+    qreal inner_ear;
+};
+
+const SmallFace small_faces[] = {
+    {16, {QRect(5, 8, 2, 2), QRect(9, 8, 2, 2)}, QRect(7, 11, 2, 1), {}, 0},
+    {24,
+     {QRect(7, 11, 2, 3), QRect(15, 11, 2, 3)},
+     QRect(11, 16, 2, 2),
+     {QRect(5, 15, 2, 1), QRect(17, 15, 2, 1)},
+     1.6},
+    {32,
+     {QRect(9, 15, 3, 4), QRect(20, 15, 3, 4)},
+     QRect(14, 21, 4, 2),
+     {QRect(6, 20, 3, 2), QRect(23, 20, 3, 2)},
+     2.2},
+};
+
+// The program's icon, drawn for one size in pixels rather than scaled from another: the tile's
+// edges fall on whole pixels at every size, and up to 32 pixels the head is a few plain shapes
+// with the face on whole pixels, where the detailed head would blur into a smudge.
+void draw_app_icon(QPainter& p, int size) {
+    const qreal margin = std::max(1L, std::lround(size / 24.0));
+    const QRectF tile(margin, margin, size - 2 * margin, size - 2 * margin);
+    fill_round(p, tile, tile.width() / 4, accent);
+    const SmallFace* face = nullptr;
+    for (const SmallFace& f : small_faces) {
+        if (f.size == size)
+            face = &f;
+    }
+    if (!face) {
+        const qreal s = size / 48.0;
+        p.save();
+        p.translate(5 * s, 4 * s);
+        p.scale(0.38 * s, 0.38 * s);
+        weasel_head(p, size >= 128);
+        p.restore();
+        return;
+    }
+    const QColor fur(255, 255, 255);
+    const QColor ink(38, 42, 54);
+    const qreal u = size / 16.0;
     p.save();
-    p.translate(5, 4);
-    p.scale(0.38, 0.38);
-    weasel_head(p, false);
+    for (int side : {-1, 1}) {
+        dot(p, QPointF(8 * u + side * 3.6 * u, 5.6 * u), 2.4 * u, 2.4 * u, fur);
+        if (face->inner_ear > 0)
+            dot(p, QPointF(8 * u + side * 3.6 * u, 5.8 * u), face->inner_ear, face->inner_ear,
+                QColor(246, 178, 190));
+    }
+    QPainterPath head;
+    head.moveTo(8 * u, 4.5 * u);
+    head.cubicTo(12.6 * u, 4.5 * u, 14.2 * u, 7.5 * u, 13.5 * u, 9.6 * u);
+    head.cubicTo(12.8 * u, 11.8 * u, 10 * u, 13.4 * u, 8 * u, 14 * u);
+    head.cubicTo(6 * u, 13.4 * u, 3.2 * u, 11.8 * u, 2.5 * u, 9.6 * u);
+    head.cubicTo(1.8 * u, 7.5 * u, 3.4 * u, 4.5 * u, 8 * u, 4.5 * u);
+    fill_path(p, head, fur);
+    // Drawn without antialiasing, whole-pixel rectangles keep their hard edges.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(250, 196, 204));
+    for (const QRect& r : face->blush)
+        p.drawRect(r);
+    p.setBrush(ink);
+    for (const QRect& r : face->eyes)
+        p.drawRect(r);
+    p.drawRect(face->nose);
     p.restore();
+}
+
+void draw_icon(QPainter& p) {
+    draw_app_icon(p, 48);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -220,12 +298,6 @@ struct Ink {
     QColor eye{40, 42, 52};
     QColor blush{250, 170, 170, 150};
 };
-
-void dot(QPainter& p, QPointF c, qreal rx, qreal ry, const QColor& col) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(col);
-    p.drawEllipse(c, rx, ry);
-}
 
 void eyes(QPainter& p, QPointF c, qreal dx, qreal r, const QColor& col = Ink().eye) {
     for (int side : {-1, 1}) {
@@ -837,6 +909,22 @@ public:
         image(rel_base + "@2x.png", render(size, 2, bg, draw, alpha), "PNG");
     }
 
+    // A drawing of size x size as SVG, for the icon theme's scalable size.
+    void svg(const QString& rel, int size, const QString& title, const Draw& draw) {
+        QBuffer buffer;
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(QSize(size, size));
+        generator.setViewBox(QRect(0, 0, size, size));
+        generator.setTitle(title);
+        {
+            QPainter p(&generator);
+            p.setRenderHints(QPainter::Antialiasing);
+            draw(p);
+        }
+        bytes(rel, buffer.data());
+    }
+
     bool ok() const { return ok_; }
 
 private:
@@ -869,6 +957,16 @@ int main(int argc, char* argv[]) {
     Writer out{QDir(QString::fromLocal8Bit(argv[1]))};
 
     out.both("icon", QSize(48, 48), Qt::transparent, draw_icon, true);
+    // The desktop's icon set: each size drawn at that size, and a scalable one.
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        out.image(QStringLiteral("app_icon/%1.png").arg(size),
+                  render(
+                      QSize(size, size), 1, Qt::transparent,
+                      [size](QPainter& p) { draw_app_icon(p, size); }, true),
+                  "PNG");
+    }
+    out.svg("app_icon/scalable.svg", 256, QStringLiteral("Lumikko"),
+            [](QPainter& p) { draw_app_icon(p, 256); });
 
     // The logo is stretched from 128x125 into a 64x64 box; drawing it squeezed by 125/128
     // keeps the mascot round on screen. The corners take the side bar's colour so the rounded

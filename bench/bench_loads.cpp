@@ -1,0 +1,289 @@
+// Whole loads as a user on a real network meets them, measured side by side in
+// one run (absolute times mean little on a shared machine; the ratios do):
+//  - a list load (page + 18 thumbnails) and an album page (page + 12 avatars)
+//    through the program's own loaders, against the demo site with a modelled
+//    round trip, beside the same requests made one after another on one
+//    kept-alive connection (the best this request order allows) and with a
+//    new connection each (what the program did before it shared connections);
+//  - the longest gap of the UI thread's event loop while those loads run;
+//  - peak resident memory while a grid and an album of pictures that claim to
+//    be 8192x3906 are on screen.
+//
+// Usage: bench_loads [round trip ms, default 40] [runs, default 5]
+
+#include "app/main_window.h"
+#include "browse/album_loader.h"
+#include "browse/list_loader.h"
+#include "browse/state.h"
+#include "net/http.h"
+#include "net/origins.h"
+#include "net/workers.h"
+#include "res/resources.h"
+#include "tools/demo-site/demo_site.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+
+#include <curl/curl.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace lumikko;
+
+namespace {
+
+// ---- measuring ------------------------------------------------------------------
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// A line of /proc/self/status in MiB: VmRSS (now) or VmHWM (peak).
+double status_mib(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
+    return 0;
+}
+
+// Runs the event loop until `done`, or at most 60 s; false on time-out.
+bool run_until(const std::function<bool()>& done) {
+    QElapsedTimer bound;
+    bound.start();
+    while (!done()) {
+        if (bound.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Watches the UI thread's event loop: the longest time between two turns.
+class LoopGaps {
+public:
+    LoopGaps() {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (clock_.isValid())
+                longest_ = std::max(longest_, clock_.nsecsElapsed() / 1e6);
+            clock_.start();
+        });
+        timer_.start();
+    }
+    double longest_ms() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double longest_ = 0;
+};
+
+// ---- the two reference clients ------------------------------------------------------
+
+size_t discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
+// The same requests, one after another, with plain libcurl: on one easy handle
+// (it keeps its connection) or on a fresh handle each time.
+double replay_ms(const std::vector<std::string>& urls, bool one_connection) {
+    QElapsedTimer clock;
+    clock.start();
+    CURL* kept = one_connection ? curl_easy_init() : nullptr;
+    for (const std::string& url : urls) {
+        CURL* easy = kept ? kept : curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_perform(easy);
+        if (!kept)
+            curl_easy_cleanup(easy);
+    }
+    if (kept)
+        curl_easy_cleanup(kept);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// ---- the program's loads --------------------------------------------------------------
+
+struct Timing {
+    std::vector<double> program, one_connection, new_each;
+};
+
+void report(const char* what, const Timing& t) {
+    const double program = median(t.program), one = median(t.one_connection),
+                 fresh = median(t.new_each);
+    std::printf("%-12s program %7.1f ms | one connection %7.1f ms | new connection each %7.1f ms"
+                " | program/one %.2fx (goal <= 1.10) | new-each/program %.2fx (goal >= 1.70)\n",
+                what, program, one, fresh, program / one, fresh / program);
+}
+
+std::vector<std::string> urls_of(const demo::DemoSite& site, std::size_t from) {
+    std::vector<std::string> urls;
+    const auto log = site.request_log();
+    for (std::size_t i = from; i < log.size(); ++i)
+        urls.push_back(site.origin() + log[i]);
+    return urls;
+}
+
+void time_loads(int round_trip_ms, int runs) {
+    demo::SiteOptions options;
+    options.delay_ms = round_trip_ms;
+    options.connect_delay_ms = round_trip_ms;
+    demo::DemoSite site(options);
+    if (site.start(0) < 0) {
+        std::printf("the demo site did not start\n");
+        return;
+    }
+    site_origin = site.origin();
+
+    Timing list, album;
+    double longest_gap = 0;
+    for (int run = 0; run < runs; ++run) {
+        // Every run starts without a kept connection, like the program's first load.
+        release_http();
+        QPointer<MainWindow> window = new MainWindow(false);
+        window->show();
+        LoopGaps gaps;
+
+        clear_navigation_state();
+        set_up_hot_list();
+        std::size_t from = site.request_log().size();
+        QElapsedTimer clock;
+        clock.start();
+        start_list_load();
+        if (!run_until([] { return thumbnails_shown == 18 && running_workers() == 0; })) {
+            std::printf("the list load did not finish\n");
+            return;
+        }
+        list.program.push_back(clock.nsecsElapsed() / 1e6);
+        const std::vector<std::string> list_urls = urls_of(site, from);
+
+        from = site.request_log().size();
+        clock.restart();
+        on_thumbnail_pressed(1);
+        if (!run_until([] { return album_page_load().items > 0 && running_workers() == 0; })) {
+            std::printf("the album load did not finish\n");
+            return;
+        }
+        album.program.push_back(clock.nsecsElapsed() / 1e6);
+        const std::vector<std::string> album_urls = urls_of(site, from);
+        longest_gap = std::max(longest_gap, gaps.longest_ms());
+        delete window.data();
+
+        list.one_connection.push_back(replay_ms(list_urls, true));
+        list.new_each.push_back(replay_ms(list_urls, false));
+        album.one_connection.push_back(replay_ms(album_urls, true));
+        album.new_each.push_back(replay_ms(album_urls, false));
+        if (run == 0)
+            std::printf("round trip %d ms, %d runs, medians; a list load is %zu requests, an "
+                        "album page %zu\n",
+                        round_trip_ms, runs, list_urls.size(), album_urls.size());
+    }
+    report("list load", list);
+    report("album page", album);
+    std::printf("UI event loop: longest gap %.1f ms while loading (goal < 16)\n", longest_gap);
+    stop_and_join_all_workers();
+}
+
+// ---- memory under bomb pictures ---------------------------------------------------------
+
+std::string bomb_jpeg() {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    std::string jpeg(data.constData(), static_cast<std::size_t>(data.size()));
+    for (std::size_t at = 2; at + 9 < jpeg.size();) {
+        const auto code = static_cast<unsigned char>(jpeg[at + 1]);
+        if (code >= 0xC0 && code <= 0xC2) { // frame header: height, then width
+            jpeg[at + 5] = static_cast<char>(3906 >> 8);
+            jpeg[at + 6] = static_cast<char>(3906 & 0xff);
+            jpeg[at + 7] = static_cast<char>(8192 >> 8);
+            jpeg[at + 8] = static_cast<char>(8192 & 0xff);
+            break;
+        }
+        at += 2 + ((static_cast<unsigned char>(jpeg[at + 2]) << 8) |
+                   static_cast<unsigned char>(jpeg[at + 3]));
+    }
+    return jpeg;
+}
+
+void measure_bombs() {
+    // The demo site's pages, with every picture swapped for a bomb.
+    const std::string bomb = bomb_jpeg();
+    httplib::Server server;
+    const int port = server.bind_to_any_port("127.0.0.1");
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        demo::Answer a = demo::answer(origin, req.target, own_version);
+        if (a.content_type.rfind("image/", 0) == 0)
+            a = {200, "image/jpeg", bomb};
+        res.status = a.status;
+        res.set_content(a.body, a.content_type);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    std::thread serving([&] { server.listen_after_bind(); });
+    site_origin = origin;
+
+    const double before = status_mib("VmRSS");
+    QPointer<MainWindow> window = new MainWindow(false);
+    window->show();
+    LoopGaps gaps;
+    clear_navigation_state();
+    set_up_hot_list();
+    start_list_load();
+    bool shown = run_until([] { return thumbnails_shown == 18 && running_workers() == 0; });
+    on_thumbnail_pressed(1);
+    shown =
+        shown && run_until([] { return album_page_load().items > 0 && running_workers() == 0; });
+    // Paint what is on screen, both tabs.
+    window->repaint();
+    window->tabs()->set_current_page(0);
+    window->repaint();
+    QCoreApplication::processEvents();
+    std::printf("bomb pictures (%zu bytes claiming 8192x3906) in 18 grid slots and 12 avatar "
+                "slots%s: resident %.0f MiB before, %.0f MiB after, peak %.0f MiB (goal < 300); "
+                "longest UI gap %.1f ms\n",
+                bomb.size(), shown ? "" : " (NOT all shown)", before, status_mib("VmRSS"),
+                status_mib("VmHWM"), gaps.longest_ms());
+    delete window.data();
+    stop_and_join_all_workers();
+    server.stop();
+    serving.join();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    init_resources();
+    init_http();
+    const int round_trip_ms = argc > 1 ? std::atoi(argv[1]) : 40;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    // Memory first, so that the peak is the bombs' own.
+    measure_bombs();
+    time_loads(round_trip_ms, runs);
+    stop_and_join_all_workers();
+    release_http();
+    return 0;
+}
