@@ -1,18 +1,30 @@
 #include "app/main_window.h"
 
+#include "app/page_messages.h"
 #include "app/preview_window.h"
 #include "browse/album_loader.h"
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
 #include "browse/navigation.h"
+#include "browse/state.h"
+#include "net/encoding.h"
+#include "net/origins.h"
 #include "res/resources.h"
-#include "update/update_check.h"
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
 
 namespace lumikko {
+
+std::chrono::milliseconds update_notice_time{15000};
 
 namespace {
 
@@ -26,6 +38,38 @@ QString name(const char* utf8) {
 Bytes sample_picture(int n) {
     return resource_bytes(QStringLiteral(":/res/samples/sample%1.jpg").arg(n, 2, 10, QChar('0')));
 }
+
+QString from_text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// For a screen reader: what the control is, and what it does.
+template <class W> W* describe(W* w, const QString& what, const QString& how = {}) {
+    w->setAccessibleName(what);
+    if (!how.isEmpty())
+        w->setAccessibleDescription(how);
+    return w;
+}
+
+// The list on show in the user's words: 热门, the tag, 精选, 搜索 + the word.
+QString list_name() {
+    const Text path = list_base_url.starts_with(site_origin)
+                          ? list_base_url.substr(site_origin.size())
+                          : list_base_url;
+    const QString word = from_text(url_decode_utf8(list_tag));
+    if (path == good_path)
+        return name("精选");
+    if (path == tag_path)
+        return word;
+    if (path == search_path)
+        return word.isEmpty() ? name("搜索") : name("搜索 ") + word;
+    return name("热门");
+}
+
+const QString grid_keys =
+    name("方向键选择相册，回车或空格打开；PageUp / PageDown 翻页；F5 重新载入");
+const QString album_keys =
+    name("方向键选择头像，回车或空格预览；PageUp / PageDown 翻页；F5 重新载入；Backspace 返回");
 
 } // namespace
 
@@ -41,7 +85,7 @@ MainWindow::MainWindow(bool check_updates) {
 
     side_bar_ = place(new PictureBox(this, chrome_colour), name("图片框1"), 0, 0, 68, 571);
     place(new PictureBox(this, chrome_colour), name("边框1"), 68, 0, 682, 2);
-    place(new PictureBox(this, chrome_colour), name("边框2"), 68, 528, 682, 2);
+    auto* bottom_line = place(new PictureBox(this, chrome_colour), name("边框2"), 68, 528, 682, 2);
     place(new PictureBox(this, chrome_colour), name("边框3"), 748, 0, 2, 530);
 
     tabs_ = place(new TabControl(this, content_background), name("选择夹1"), 68, 2, 680, 558);
@@ -49,6 +93,10 @@ MainWindow::MainWindow(bool check_updates) {
     build_album_page(tabs_->add_page(name("内容")));
     build_tag_page(tabs_->add_page(QString()));
     tabs_->set_current_page(0);
+
+    // The bottom line lies where the tab control reaches; the form means it on top.
+    bottom_line->raise();
+    connect(tabs_, &TabControl::current_changed, this, [this] { update_where(); });
 
     build_side_bar();
 
@@ -59,12 +107,17 @@ MainWindow::MainWindow(bool check_updates) {
     browse_controls =
         BrowseControls{this,       tabs_,    albums_,         grid_,       list_previous_,
                        list_next_, avatars_, album_previous_, album_next_, search_box_};
+    build_keys();
+    set_focus_order();
     on_created(check_updates);
 }
 
 MainWindow::~MainWindow() {
-    if (browse_controls.window == this || browse_controls.window.isNull())
+    if (browse_controls.window == this || browse_controls.window.isNull()) {
         browse_controls = BrowseControls{};
+        watch_list_loads({});
+        watch_album_loads({});
+    }
 }
 
 void MainWindow::build_side_bar() {
@@ -72,11 +125,18 @@ void MainWindow::build_side_bar() {
         place(new PictureButton(side_bar_, button_picture("close_normal"),
                                 button_picture("close_hover"), button_picture("close_pressed")),
               name("图形按钮1"), 2, 2, 32, 32);
+    // The mouse and Esc close the window; a stray Space must not.
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setToolTip(name("关闭 (Esc)"));
+    describe(close, name("关闭"), name("关闭程序"));
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);
     auto* minimise = place(new PictureButton(side_bar_, button_picture("minimise_normal"),
                                              button_picture("minimise_hover"),
                                              button_picture("minimise_pressed")),
                            name("图形按钮2"), 34, 2, 32, 32);
+    minimise->setFocusPolicy(Qt::NoFocus);
+    minimise->setToolTip(name("最小化"));
+    describe(minimise, name("最小化"));
     connect(minimise, &QAbstractButton::clicked, this, &QWidget::showMinimized);
 
     auto* logo =
@@ -84,7 +144,11 @@ void MainWindow::build_side_bar() {
     logo->set_picture(resource_bytes(QStringLiteral(":/res/logo.jpg")));
     auto* logo_press = place(new TransparentLabel(side_bar_), name("透明标签3"), 2, 36, 64, 64);
     logo_press->setCursor(Qt::PointingHandCursor);
+    logo_press->setFocusPolicy(Qt::TabFocus);
+    logo_press->setToolTip(name("首页"));
+    describe(logo_press, name("首页"), name("显示相册列表"));
     connect(logo_press, &TransparentLabel::pressed, this, [this] { tabs_->set_current_page(0); });
+    logo_press_ = logo_press;
 
     for (int i = 1; i <= 7; ++i) {
         const QString control = name("漫画按钮") + QString::number(i);
@@ -92,10 +156,19 @@ void MainWindow::build_side_bar() {
             new PictureButton(side_bar_, button_picture(QStringLiteral("side%1_normal").arg(i)), {},
                               button_picture(QStringLiteral("side%1_pressed").arg(i))),
             control, 2, 102 + 40 * (i - 1), 64, 40);
+        button->setFocusPolicy(Qt::TabFocus);
+        side_buttons_[static_cast<std::size_t>(i - 1)] = button;
         if (i == 7) {
+            button->setToolTip(name("标签和搜索 (Ctrl+F)"));
+            describe(button, name("标签和搜索"), name("显示标签按钮和搜索框"));
             connect(button, &QAbstractButton::clicked, this,
                     [this] { tabs_->set_current_page(2); });
         } else {
+            const QString word = from_text(list_buttons[static_cast<std::size_t>(12 + i)].word);
+            const bool search = list_buttons[static_cast<std::size_t>(12 + i)].path == search_path;
+            button->setToolTip(word);
+            describe(button, word,
+                     search ? name("搜索“%1”").arg(word) : name("打开标签“%1”的相册").arg(word));
             const QByteArray utf8 = control.toUtf8();
             connect(button, &QAbstractButton::clicked, this, [utf8] {
                 on_list_button_clicked(std::string_view(utf8.constData(), utf8.size()));
@@ -109,12 +182,25 @@ void MainWindow::build_side_bar() {
     back->setFont(font);
     back->setStyleSheet(QStringLiteral("color: black; background: rgb(236, 236, 236);"));
     back->hide();
+
+    // Which list and page are on show, in the free part of the side bar below
+    // the buttons (标签6 lies further down, and stays hidden).
+    where_ = place(new Label(side_bar_, QString()), name("位置标签"), 2, 388, 64, 96);
+    where_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    where_->setTextFormat(Qt::PlainText);
+    QFont small = where_->font();
+    small.setPixelSize(12);
+    where_->setFont(small);
+    where_->setStyleSheet(QStringLiteral("color: rgb(225, 225, 225); background: transparent;"));
 }
 
 void MainWindow::build_grid_page(QWidget* page) {
     list_previous_ = place(new PictureButton(page, button_picture("list_prev")), name("上一页"), 8,
                            11, 120, 120);
     list_previous_->set_hand_cursor(true);
+    list_previous_->setFocusPolicy(Qt::TabFocus);
+    list_previous_->setToolTip(name("上一页 (PageUp)"));
+    describe(list_previous_, name("上一页"), name("相册列表的上一页"));
     connect(list_previous_, &QAbstractButton::clicked, this, [] { on_list_previous_clicked(); });
 
     // Four rows of five cells; the first cell holds 上一页 and the last 下一页.
@@ -125,6 +211,8 @@ void MainWindow::build_grid_page(QWidget* page) {
         auto* slot = place(new Canvas(page, Canvas::Layout::CentreFit, Qt::white),
                            name("画板") + QString::number(n), x, y, 120, 120);
         slot->set_hand_cursor(true);
+        slot->setFocusPolicy(Qt::TabFocus);
+        describe(slot, name("相册 %1").arg(n), name("回车或空格打开相册"));
         slot->set_picture(sample_picture((n - 1) % 12 + 1));
         connect(slot, &Canvas::pressed, this, [n] { on_thumbnail_pressed(n); });
         grid_[n - 1] = slot;
@@ -133,10 +221,21 @@ void MainWindow::build_grid_page(QWidget* page) {
     list_next_ = place(new PictureButton(page, button_picture("list_next")), name("下一页"), 552,
                        395, 120, 120);
     list_next_->set_hand_cursor(true);
+    list_next_->setFocusPolicy(Qt::TabFocus);
+    list_next_->setToolTip(name("下一页 (PageDown)"));
+    describe(list_next_, name("下一页"), name("相册列表的下一页"));
     connect(list_next_, &QAbstractButton::clicked, this, [] { on_list_next_clicked(); });
 
     albums_ = place(new ListBox(page), name("列表框1"), 132, 94, 24, 32);
     albums_->hide();
+
+    // Over the gap between the second and third rows; shown only when the page
+    // gave no album, so the slots it lies on hold nothing.
+    list_failure_ =
+        place(new MessagePanel(page, name("重试")), name("列表消息"), 164, 203, 352, 80);
+    describe(list_failure_->button(), name("重试"), name("重新载入这一页"));
+    connect(list_failure_, &MessagePanel::clicked, this, [] { start_list_load(); });
+    list_failure_->hide();
 }
 
 void MainWindow::build_album_page(QWidget* page) {
@@ -148,19 +247,33 @@ void MainWindow::build_album_page(QWidget* page) {
             place(new Canvas(page, Canvas::Layout::TopLeftClip, content_background),
                   name("分类") + QString::number(k), xs[row][(k - 1) % 4], ys[row], 150, 150);
         slot->set_picture(sample_picture(k));
+        slot->setFocusPolicy(Qt::TabFocus);
+        describe(slot, name("头像 %1").arg(k), name("回车或空格预览"));
         connect(slot, &Canvas::pressed, this, [this, k] { open_preview(k); });
         avatars_[k - 1] = slot;
     }
     album_previous_ = place(new PictureButton(page, button_picture("album_prev")),
                             name("图形按钮3"), 10, 497, 318, 24);
     album_previous_->set_hand_cursor(true);
+    album_previous_->setFocusPolicy(Qt::TabFocus);
+    album_previous_->setToolTip(name("上一页 (PageUp)"));
+    describe(album_previous_, name("上一页"), name("相册的上一页"));
     album_previous_->hide();
     connect(album_previous_, &QAbstractButton::clicked, this, [] { on_album_previous_clicked(); });
     album_next_ = place(new PictureButton(page, button_picture("album_next")), name("图形按钮4"),
                         346, 497, 318, 24);
     album_next_->set_hand_cursor(true);
+    album_next_->setFocusPolicy(Qt::TabFocus);
+    album_next_->setToolTip(name("下一页 (PageDown)"));
+    describe(album_next_, name("下一页"), name("相册的下一页"));
     album_next_->hide();
     connect(album_next_, &QAbstractButton::clicked, this, [] { on_album_next_clicked(); });
+
+    album_failure_ =
+        place(new MessagePanel(page, name("重试")), name("相册消息"), 164, 211, 352, 80);
+    describe(album_failure_->button(), name("重试"), name("重新载入这一页"));
+    connect(album_failure_, &MessagePanel::clicked, this, [] { open_album_page(); });
+    album_failure_->hide();
 }
 
 void MainWindow::build_tag_page(QWidget* page) {
@@ -169,6 +282,13 @@ void MainWindow::build_tag_page(QWidget* page) {
         auto* button =
             place(new PictureButton(page, button_picture(QStringLiteral("tag%1").arg(i))), control,
                   56 + 144 * ((i - 1) % 4), 16 + 40 * ((i - 1) / 4), 136, 32);
+        button->setFocusPolicy(Qt::TabFocus);
+        tag_buttons_[static_cast<std::size_t>(i - 1)] = button;
+        const QString word = from_text(list_buttons[static_cast<std::size_t>(i - 1)].word);
+        if (word.isEmpty())
+            describe(button, name("精选"), name("打开精选相册"));
+        else
+            describe(button, word, name("打开标签“%1”的相册").arg(word));
         const QByteArray utf8 = control.toUtf8();
         connect(button, &QAbstractButton::clicked, this, [utf8] {
             on_list_button_clicked(std::string_view(utf8.constData(), utf8.size()));
@@ -182,9 +302,15 @@ void MainWindow::build_tag_page(QWidget* page) {
     font.setPixelSize(16);
     search_box_->setFont(font);
     search_box_->setStyleSheet(QStringLiteral("color: black; background: white; border: none;"));
+    search_box_->setToolTip(name("搜索词 (Ctrl+F)"));
+    describe(search_box_, name("搜索词"), name("输入要搜索的词，按回车搜索"));
 
     auto* search =
         place(new PictureButton(page, button_picture("search")), name("按钮13"), 396, 158, 96, 32);
+    search->setFocusPolicy(Qt::TabFocus);
+    search->setToolTip(name("搜索 (Enter)"));
+    describe(search, name("搜索"), name("搜索输入的词"));
+    tag_buttons_[12] = search;
     connect(search, &QAbstractButton::clicked, this, [] { on_list_button_clicked("按钮13"); });
 
     version_label_ =
@@ -195,14 +321,279 @@ void MainWindow::on_created(bool check_updates) {
     resize(750, 530);
     mask_->setGeometry(0, 0, width(), height());
     setWindowOpacity(255 / 255.0);
+    QPointer<MainWindow> self(this);
+    watch_list_loads([self](LoadStage stage) {
+        if (self)
+            self->on_list_stage(stage);
+    });
+    watch_album_loads([self](LoadStage stage) {
+        if (self)
+            self->on_album_stage(stage);
+    });
     set_up_hot_list();
-    if (check_updates) {
-        QPointer<MainWindow> self(this);
-        check_for_update(version_label_->text().toStdString(), [self] {
+    update_where();
+    // No control holds the focus at start: the first Tab or arrow shows where it goes.
+    setFocus(Qt::OtherFocusReason);
+    if (check_updates)
+        check_for_update(this, [self](const UpdateNotice& notice) {
             if (self)
-                self->close();
+                self->on_update_notice(notice);
         });
+}
+
+void MainWindow::on_update_notice(const UpdateNotice& notice) {
+    // The version is the caption of 标签1, as the form carries it.
+    if (!should_update(notice, version_label_->text().toStdString())) {
+        start_list_load();
+        return;
     }
+    const QString address = from_text(notice.address);
+    const bool opened = QDesktopServices::openUrl(QUrl(address));
+    const QString text =
+        opened ? name("Lumikko 有新版本 %1。下载页面已在浏览器中打开，程序现在关闭。")
+                     .arg(from_text(notice.version))
+               : name("Lumikko 有新版本 %1。请在浏览器中打开下载页面：%2\n程序现在关闭。")
+                     .arg(from_text(notice.version), address);
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Lumikko"), text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(name("更新消息"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    connect(box, &QDialog::finished, this, &QWidget::close);
+    QTimer::singleShot(update_notice_time, box, &QDialog::accept);
+    box->open();
+}
+
+void MainWindow::on_list_stage(LoadStage stage) {
+    switch (stage) {
+    case LoadStage::started:
+        tabs_->set_busy(0, true);
+        hide_panel(list_failure_);
+        show_album_titles();
+        break;
+    case LoadStage::page_read: {
+        show_album_titles();
+        const QString failure = page_failure_message(list_page_load(), PageKind::list);
+        list_failure_->set_message(failure);
+        list_failure_->setVisible(!failure.isEmpty());
+        if (!failure.isEmpty())
+            list_failure_->raise();
+        break;
+    }
+    case LoadStage::finished:
+        tabs_->set_busy(0, false);
+        break;
+    }
+    update_where();
+}
+
+void MainWindow::on_album_stage(LoadStage stage) {
+    switch (stage) {
+    case LoadStage::started:
+        tabs_->set_busy(1, true);
+        hide_panel(album_failure_);
+        break;
+    case LoadStage::page_read: {
+        const QString failure = page_failure_message(album_page_load(), PageKind::album);
+        album_failure_->set_message(failure);
+        album_failure_->setVisible(!failure.isEmpty());
+        if (!failure.isEmpty())
+            album_failure_->raise();
+        break;
+    }
+    case LoadStage::finished:
+        tabs_->set_busy(1, false);
+        break;
+    }
+    update_where();
+}
+
+void MainWindow::hide_panel(MessagePanel* panel) {
+    // Its button may hold the focus; Qt would hand it on to the side bar.
+    if (panel->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+    panel->hide();
+}
+
+void MainWindow::show_album_titles() {
+    for (int n = 1; n <= 18; ++n) {
+        const QString title = from_text(list_album_title(n));
+        Canvas* slot = grid_[static_cast<std::size_t>(n - 1)];
+        // A title from the site is never read as markup.
+        slot->setToolTip(Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title) : title);
+        slot->setAccessibleName(title.isEmpty() ? name("相册 %1").arg(n)
+                                                : name("相册 %1：%2").arg(n).arg(title));
+    }
+}
+
+void MainWindow::update_where() {
+    QStringList lines;
+    QString keys;
+    const int tab = tabs_->current_page();
+    if (tab == 1) {
+        lines << name("相册");
+        if (album_page >= 1)
+            lines << (album_page_count >= 2
+                          ? name("第 %1 / %2 页").arg(album_page).arg(album_page_count)
+                          : name("第 %1 页").arg(album_page));
+        keys = album_keys;
+    } else {
+        lines << list_name() << name("第 %1 页").arg(list_page);
+        keys = grid_keys;
+    }
+    if (tabs_->busy(tab == 1 ? 1 : 0))
+        lines << name("载入中…");
+    const QFontMetrics metrics(where_->font());
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, where_->width() - 4);
+    where_->setText(lines.join(u'\n'));
+    where_->setToolTip(keys);
+    where_->setAccessibleDescription(keys);
+}
+
+template <std::size_t N> int MainWindow::focused_slot(const std::array<Canvas*, N>& slots) const {
+    for (std::size_t i = 0; i < N; ++i)
+        if (slots[i]->hasFocus())
+            return static_cast<int>(i);
+    return -1;
+}
+
+template <std::size_t N>
+bool MainWindow::move_slot_focus(const std::array<Canvas*, N>& slots, int columns, int dx, int dy) {
+    const int at = focused_slot(slots);
+    int to = 0;
+    if (at >= 0) {
+        // Left and right follow reading order across rows; up and down keep the column.
+        to = at + dx + dy * columns;
+        if (to < 0 || to >= static_cast<int>(N))
+            to = at;
+    }
+    slots[static_cast<std::size_t>(to)]->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void MainWindow::build_keys() {
+    const auto click_when = [](QAbstractButton* button, auto usable) {
+        return [button, usable] {
+            if (!usable(button))
+                return false;
+            button->click();
+            return true;
+        };
+    };
+    const auto enabled = [](QAbstractButton* b) { return b->isEnabled(); };
+    const auto shown = [](QAbstractButton* b) { return !b->isHidden(); };
+    const auto open_album = [this] {
+        const int at = focused_slot(grid_);
+        if (at < 0)
+            return false;
+        on_thumbnail_pressed(at + 1);
+        return true;
+    };
+    const auto open_avatar = [this] {
+        const int at = focused_slot(avatars_);
+        if (at < 0)
+            return false;
+        open_preview(at + 1);
+        return true;
+    };
+    const auto search = [this] {
+        if (!search_box_->hasFocus())
+            return false;
+        on_list_button_clicked("按钮13");
+        return true;
+    };
+    // The grid's cells run on across rows (上一页 and 下一页 take the corners);
+    // the avatars sit in rows of four.
+    const auto grid_move = [this](int dx, int dy) {
+        return [this, dx, dy] { return move_slot_focus(grid_, 5, dx, dy); };
+    };
+    const auto avatar_move = [this](int dx, int dy) {
+        return [this, dx, dy] { return move_slot_focus(avatars_, 4, dx, dy); };
+    };
+    keys_ = {
+        {Qt::Key_PageDown, 0, click_when(list_next_, enabled)},
+        {Qt::Key_PageUp, 0, click_when(list_previous_, enabled)},
+        {Qt::Key_Left, 0, grid_move(-1, 0)},
+        {Qt::Key_Right, 0, grid_move(1, 0)},
+        {Qt::Key_Up, 0, grid_move(0, -1)},
+        {Qt::Key_Down, 0, grid_move(0, 1)},
+        {Qt::Key_Return, 0, open_album},
+        {Qt::Key_Enter, 0, open_album},
+        {Qt::Key_Space, 0, open_album},
+        {Qt::Key_F5, 0,
+         [] {
+             start_list_load();
+             return true;
+         }},
+        {Qt::Key_PageDown, 1, click_when(album_next_, shown)},
+        {Qt::Key_PageUp, 1, click_when(album_previous_, shown)},
+        {Qt::Key_Left, 1, avatar_move(-1, 0)},
+        {Qt::Key_Right, 1, avatar_move(1, 0)},
+        {Qt::Key_Up, 1, avatar_move(0, -1)},
+        {Qt::Key_Down, 1, avatar_move(0, 1)},
+        {Qt::Key_Return, 1, open_avatar},
+        {Qt::Key_Enter, 1, open_avatar},
+        {Qt::Key_Space, 1, open_avatar},
+        {Qt::Key_F5, 1,
+         [] {
+             // Only once an album has been opened.
+             if (album_page < 1)
+                 return false;
+             open_album_page();
+             return true;
+         }},
+        {Qt::Key_Backspace, 1,
+         [this] {
+             tabs_->set_current_page(0);
+             return true;
+         }},
+        {Qt::Key_Return, 2, search},
+        {Qt::Key_Enter, 2, search},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_F), -1,
+         [this] {
+             tabs_->set_current_page(2);
+             search_box_->setFocus(Qt::ShortcutFocusReason);
+             search_box_->selectAll();
+             return true;
+         }},
+    };
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // While the preview is open the mask takes the mouse; it takes the keys too.
+    if (mask_->isHidden()) {
+        const QKeyCombination keys(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
+        const int tab = tabs_->current_page();
+        for (const KeyBinding& binding : keys_) {
+            if (binding.keys == keys && (binding.tab == -1 || binding.tab == tab) &&
+                binding.action()) {
+                event->accept();
+                return;
+            }
+        }
+    }
+    Form::keyPressEvent(event);
+}
+
+void MainWindow::set_focus_order() {
+    // Reading order: the side bar from the top, then each page left to right,
+    // top to bottom. Hidden pages are skipped by Qt.
+    std::vector<QWidget*> order{logo_press_};
+    order.insert(order.end(), side_buttons_.begin(), side_buttons_.end());
+    order.push_back(list_previous_);
+    order.insert(order.end(), grid_.begin(), grid_.end());
+    order.push_back(list_next_);
+    order.push_back(list_failure_->button());
+    order.insert(order.end(), avatars_.begin(), avatars_.end());
+    order.push_back(album_previous_);
+    order.push_back(album_next_);
+    order.push_back(album_failure_->button());
+    order.insert(order.end(), tag_buttons_.begin(), tag_buttons_.end() - 1);
+    order.push_back(search_box_);
+    order.push_back(tag_buttons_.back());
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void MainWindow::open_preview(int k) {

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -56,12 +57,20 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
                                           button_picture(QStringLiteral("close_hover")),
                                           button_picture(QStringLiteral("close_pressed"))),
                         name("图形按钮1"), 2, 2, 32, 32);
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setToolTip(name("关闭 (Esc)"));
+    close->setAccessibleName(name("关闭"));
+    close->setAccessibleDescription(name("关闭预览"));
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);
     // Same look as the main window's minimise button, and deliberately inert.
-    place(new PictureButton(this, button_picture(QStringLiteral("minimise_normal")),
-                            button_picture(QStringLiteral("minimise_hover")),
-                            button_picture(QStringLiteral("minimise_pressed"))),
-          name("图形按钮2"), 34, 2, 32, 32);
+    auto* minimise =
+        place(new PictureButton(this, button_picture(QStringLiteral("minimise_normal")),
+                                button_picture(QStringLiteral("minimise_hover")),
+                                button_picture(QStringLiteral("minimise_pressed"))),
+              name("图形按钮2"), 34, 2, 32, 32);
+    minimise->setFocusPolicy(Qt::NoFocus);
+    minimise->setAccessibleName(name("最小化"));
+    minimise->setAccessibleDescription(name("预览窗口不能最小化"));
 
     auto* canvas = place(new Canvas(this, Canvas::Layout::TopLeftClip, QColor(243, 243, 243)),
                          name("画板1"), 2, 36, 376, 212);
@@ -71,10 +80,23 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
         place(new PictureBox(canvas, QColor(243, 243, 243)), name("图片框2"), 224, 70, 100, 100);
     auto* save = place(new PictureButton(canvas, button_picture(QStringLiteral("save"))),
                        name("图形按钮3"), 67, 174, 114, 32);
+    save->setFocusPolicy(Qt::TabFocus);
+    save->setToolTip(name("保存图片 (Ctrl+S)"));
+    save->setAccessibleName(name("保存图片"));
+    save->setAccessibleDescription(name("把这张头像保存为 .jpg 文件"));
     connect(save, &QAbstractButton::clicked, this, &PreviewWindow::save_preview_picture);
     auto* copy = place(new PictureButton(canvas, button_picture(QStringLiteral("copy"))),
                        name("图形按钮4"), 191, 174, 114, 32);
+    copy->setFocusPolicy(Qt::TabFocus);
+    copy->setToolTip(name("复制图片 (Ctrl+C)"));
+    copy->setAccessibleName(name("复制图片"));
+    copy->setAccessibleDescription(name("把这张头像复制到剪贴板"));
     connect(copy, &QAbstractButton::clicked, this, &PreviewWindow::copy_preview_picture);
+    large_->setAccessibleName(name("头像 160×160"));
+    small_->setAccessibleName(name("头像 100×100"));
+    setTabOrder(save, copy);
+    // Nothing holds the focus at first: a stray Enter saves nothing.
+    setFocus(Qt::OtherFocusReason);
 
     // Creation handler: over the main window, 184 pixels in and 161 down.
     move(main_window->x() + 184, main_window->y() + 161);
@@ -115,6 +137,26 @@ void PreviewWindow::save_preview_picture() {
         return;
     }
     close();
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+    struct KeyBinding {
+        QKeyCombination keys;
+        void (PreviewWindow::*action)();
+    };
+    static constexpr KeyBinding keys[] = {
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_S), &PreviewWindow::save_preview_picture},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_C), &PreviewWindow::copy_preview_picture},
+    };
+    const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
+    for (const KeyBinding& binding : keys) {
+        if (binding.keys == pressed) {
+            event->accept();
+            (this->*binding.action)();
+            return;
+        }
+    }
+    Form::keyPressEvent(event);
 }
 
 bool copy_picture_to_clipboard(const QImage& image) {

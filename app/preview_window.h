@@ -33,6 +33,10 @@ public:
     void save_preview_picture();
     void copy_preview_picture();
 
+protected:
+    // Ctrl+S saves, Ctrl+C copies; Esc closes, as in every form.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     PictureBox* large_ = nullptr; // 图片框1
     PictureBox* small_ = nullptr; // 图片框2

@@ -7,7 +7,9 @@
 #include "res/resources.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPointer>
+#include <QTranslator>
 
 namespace lumikko {
 
@@ -29,6 +31,21 @@ int free_globals_calls() {
     return freed;
 }
 
+bool install_translations() {
+    static QTranslator* qt_texts = nullptr;
+    if (qt_texts)
+        return true;
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    qt_texts = translator;
+    return true;
+}
+
 void shut_down() {
     stop_and_join_all_workers();
     release_http();
@@ -39,6 +56,7 @@ int start_up() {
     init_resources();
     QApplication::setWindowIcon(program_icon());
     init_http();
+    install_translations();
     QApplication::setQuitOnLastWindowClosed(false);
 
     auto* window = new MainWindow();

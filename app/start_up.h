@@ -8,6 +8,11 @@ namespace lumikko {
 // Expects a QApplication to exist. Returns the exit status.
 int start_up();
 
+// Loads Qt's own Chinese texts (dialog buttons, the save dialog) so its
+// dialogs speak like the rest of the program. False when they are not
+// installed; the dialogs then stay in English.
+bool install_translations();
+
 // Releases the navigation state's texts. Runs once at exit; a second call does
 // nothing.
 void free_globals();

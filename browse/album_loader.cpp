@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace lumikko {
 
@@ -21,15 +22,25 @@ constexpr int avatar_slot_side = 150;
 int album_load = 0;
 PageLoad last_page_load;
 WorkerHandle album_loader_thread = 0;
+LoadWatcher watcher;
 
 bool is_current(int load) {
     return load == album_load && browse_window_alive();
+}
+
+void tell(LoadStage stage) {
+    if (watcher)
+        watcher(stage);
 }
 
 } // namespace
 
 const PageLoad& album_page_load() {
     return last_page_load;
+}
+
+void watch_album_loads(LoadWatcher w) {
+    watcher = std::move(w);
 }
 
 void on_thumbnail_pressed(int n) {
@@ -58,6 +69,7 @@ void open_album_page() {
         start_worker([load, page_url = std::move(page_url), first_page](std::stop_token stop) {
             load_album_page(stop, load, page_url, first_page);
         });
+    tell(LoadStage::started);
 }
 
 void on_album_previous_clicked() {
@@ -96,11 +108,13 @@ void load_album_page(std::stop_token stop, int load, Text page_url, bool first_p
                    if (!is_current(load))
                        return;
                    last_page_load = outcome;
-                   if (!first_page)
-                       return;
-                   album_page_count = count;
-                   browse_controls.album_previous->hide();
-                   browse_controls.album_next->setVisible(paged);
+                   if (first_page) {
+                       album_page_count = count;
+                       browse_controls.album_previous->hide();
+                       // A pager naming fewer than two pages has nowhere to go.
+                       browse_controls.album_next->setVisible(paged && count >= 2);
+                   }
+                   tell(LoadStage::page_read);
                });
 
     const PictureFit fit = PictureFit::clipped(QSize(avatar_slot_side, avatar_slot_side));
@@ -116,10 +130,18 @@ void load_album_page(std::stop_token stop, int load, Text page_url, bool first_p
         if (stop.stop_requested())
             return;
         post_to_ui(ui_context(), [load, k, picture = std::move(picture), image = std::move(image)] {
-            if (is_current(load))
-                browse_controls.avatars[k]->set_picture(picture, image);
+            if (!is_current(load))
+                return;
+            const bool broken = image.isNull();
+            browse_controls.avatars[k]->set_picture(picture, image);
+            if (broken)
+                browse_controls.avatars[k]->mark_broken();
         });
     }
+    post_to_ui(ui_context(), [load] {
+        if (is_current(load))
+            tell(LoadStage::finished);
+    });
 }
 
 } // namespace lumikko

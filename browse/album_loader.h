@@ -25,6 +25,10 @@ void on_album_next_clicked();
 // How the newest album load's page went; set once its page has been read.
 const PageLoad& album_page_load();
 
+// Tells `watcher` (on the UI thread) how the newest album load goes; an empty
+// function stops telling.
+void watch_album_loads(LoadWatcher watcher);
+
 // Worker routine: fetches the page, places the pager decision (first page
 // only) and up to twelve pictures.
 void load_album_page(std::stop_token stop, int load, Text page_url, bool first_page);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumikko {
 
@@ -21,6 +22,8 @@ constexpr int grid_slot_side = 120;
 
 int list_load = 0;
 PageLoad last_page_load;
+TextArray album_titles;
+LoadWatcher watcher;
 // Shared by a list load's page loader and the thumbnail loader it starts, so
 // one stop reaches both, whether or not the page loader has ended.
 std::stop_source list_load_stop;
@@ -34,10 +37,25 @@ void set_list_paging_enabled(bool on) {
     browse_controls.list_next->setEnabled(on);
 }
 
+void tell(LoadStage stage) {
+    if (watcher)
+        watcher(stage);
+}
+
 } // namespace
 
 const PageLoad& list_page_load() {
     return last_page_load;
+}
+
+Text list_album_title(int n) {
+    if (n < 1 || n > static_cast<int>(album_titles.size()))
+        return {};
+    return album_titles[static_cast<std::size_t>(n - 1)];
+}
+
+void watch_list_loads(LoadWatcher w) {
+    watcher = std::move(w);
 }
 
 void reset_list_view() {
@@ -54,6 +72,7 @@ void start_list_load() {
     list_load_stop = std::stop_source();
     const int load = ++list_load;
     last_page_load = PageLoad{};
+    album_titles.clear();
 
     list_url = compose_list_url();
     reset_list_view();
@@ -68,6 +87,8 @@ void start_list_load() {
         start_worker([load, url = list_url, load_stop](
                          std::stop_token stop) { load_list_page(stop, load, url, load_stop); },
                      load_stop);
+    if (browse_window_alive())
+        tell(LoadStage::started);
 }
 
 void start_list(std::string_view path, Text tag) {
@@ -108,6 +129,7 @@ void load_list_page(std::stop_token stop, int load, Text url, std::stop_token lo
         if (!is_current(load))
             return;
         last_page_load = outcome;
+        album_titles = page.titles;
         list_thumbnail_urls.clear();
         for (std::size_t k = 0; k < page.links.size(); ++k) {
             list_thumbnail_urls += page.thumbnails[k] + "\r\n";
@@ -119,6 +141,7 @@ void load_list_page(std::stop_token stop, int load, Text url, std::stop_token lo
         start_worker([load, urls = page.thumbnails, ratio](
                          std::stop_token stop) { load_list_thumbnails(stop, load, urls, ratio); },
                      load_stop);
+        tell(LoadStage::page_read);
     });
 }
 
@@ -137,12 +160,26 @@ void load_list_thumbnails(std::stop_token stop, int load, TextArray urls, qreal 
         post_to_ui(ui_context(), [load, k, picture = std::move(picture), image = std::move(image)] {
             if (!is_current(load))
                 return;
+            const bool broken = image.isNull();
             browse_controls.grid[k]->set_picture(picture, image);
+            if (broken)
+                browse_controls.grid[k]->mark_broken();
             ++thumbnails_shown;
             if (k == grid_slots - 1)
                 set_list_paging_enabled(true);
         });
     }
+    post_to_ui(ui_context(), [load, slots] {
+        if (!is_current(load))
+            return;
+        // A short page or a failed one: the user can still go back, but there is
+        // nothing after it.
+        if (slots < grid_slots) {
+            browse_controls.list_previous->setEnabled(list_page > 1);
+            browse_controls.list_next->setEnabled(false);
+        }
+        tell(LoadStage::finished);
+    });
 }
 
 } // namespace lumikko

@@ -36,6 +36,14 @@ void on_list_next_clicked();
 // How the newest list load's page went; set once its page has been read.
 const PageLoad& list_page_load();
 
+// The title of the album behind grid slot n (1..18) of the newest load; empty
+// when there is none.
+Text list_album_title(int n);
+
+// Tells `watcher` (on the UI thread) how the newest list load goes; an empty
+// function stops telling.
+void watch_list_loads(LoadWatcher watcher);
+
 // Worker routines, handed what they need when they start.
 // load_stop is the list load's own stop, which the thumbnail loader shares;
 // pixel_ratio is the screen's, for decoding thumbnails at the size they show.

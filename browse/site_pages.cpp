@@ -2,10 +2,37 @@
 
 #include "net/encoding.h"
 
+#include <utility>
+
 namespace lumikko {
 
 Text value_before_quote(std::string_view piece) {
     return Text(piece.substr(0, piece.find('"')));
+}
+
+Text link_text(std::string_view piece, int max_chars) {
+    const Text inner = text_between(piece, ">", "</a>");
+    // Tags inside the link are dropped, then the entities a title may carry.
+    Text plain;
+    bool in_tag = false;
+    for (char c : inner) {
+        if (c == '<')
+            in_tag = true;
+        else if (c == '>')
+            in_tag = false;
+        else if (!in_tag && c != '\r' && c != '\n')
+            plain += c;
+    }
+    for (const auto& [entity, character] :
+         {std::pair{"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        plain = text_replace_all(plain, entity, character);
+
+    std::size_t end = 0;
+    for (int chars = 0; end < plain.size() && chars < max_chars; ++chars) {
+        bool valid = false;
+        end += utf8_unit(plain, end, valid);
+    }
+    return plain.substr(0, end);
 }
 
 ListPage parse_list_page(std::string_view page) {
@@ -19,6 +46,7 @@ ListPage parse_list_page(std::string_view page) {
     for (std::size_t k = 1; k < thumbs.size() && k < links.size(); ++k) {
         result.thumbnails.push_back(value_before_quote(thumbs[k]));
         result.links.push_back(value_before_quote(links[k]));
+        result.titles.push_back(link_text(links[k], album_title_chars));
     }
     return result;
 }

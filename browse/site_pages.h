@@ -20,11 +20,14 @@ inline constexpr std::string_view album_block_end = "<div class=\"fx";
 inline constexpr std::string_view album_pager_marker = "</a><a class=\"bg_white";
 inline constexpr std::string_view album_image_marker = "<img src=\"";
 
-// The albums of one list page: thumbnails[k] and links[k] belong together.
+// The albums of one list page: thumbnails[k], links[k] and titles[k] belong
+// together.
 struct ListPage {
     TextArray thumbnails;
     TextArray links;
+    TextArray titles; // the link's text, plain, at most album_title_chars characters
 };
+inline constexpr int album_title_chars = 40;
 ListPage parse_list_page(std::string_view page);
 
 struct AlbumPage {
@@ -39,5 +42,10 @@ AlbumPage parse_album_page(std::string_view page, bool first_page);
 
 // The value at the start of a piece: the text before its first double quote.
 Text value_before_quote(std::string_view piece);
+
+// The text of the link a piece starts in (between the tag's ">" and "</a>"),
+// with the common character entities decoded, tags dropped and cut to
+// max_chars characters.
+Text link_text(std::string_view piece, int max_chars);
 
 } // namespace lumikko

@@ -1,14 +1,13 @@
 #include "update/update_check.h"
 
 #include "app/toolkit/ui_thread.h"
-#include "browse/browse_controls.h"
-#include "browse/list_loader.h"
 #include "net/encoding.h"
 #include "net/http.h"
 #include "net/origins.h"
 #include "net/workers.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QUrl>
 
 namespace lumikko {
@@ -35,22 +34,17 @@ bool should_update(const UpdateNotice& notice, std::string_view own_version) {
            is_usable_download_address(notice.address);
 }
 
-void check_for_update(Text own_version, std::function<void()> close_main_window) {
-    start_worker([own_version = std::move(own_version),
-                  close_main_window = std::move(close_main_window)](std::stop_token stop) {
+void check_for_update(QObject* context, std::function<void(UpdateNotice)> done) {
+    QPointer<QObject> guard(context);
+    start_worker([guard, done = std::move(done)](std::stop_token stop) {
         UpdateNotice notice = read_update_notice(stop);
         if (stop.stop_requested())
             return;
-        post_to_ui(ui_context(), [own_version, close_main_window, notice = std::move(notice)] {
-            if (should_update(notice, own_version)) {
-                QDesktopServices::openUrl(QUrl(QString::fromStdString(notice.address)));
-                if (close_main_window)
-                    close_main_window();
-            }
-            // Started like any other list load, so a list the user started while
-            // the check ran ends up once, not twice.
-            if (browse_window_alive())
-                start_list_load();
+        // The application object outlives every worker; the caller's context is
+        // looked at on the UI thread only.
+        post_to_ui(QCoreApplication::instance(), [guard, done, notice = std::move(notice)] {
+            if (guard && done)
+                done(notice);
         });
     });
 }

@@ -25,9 +25,9 @@ UpdateNotice read_update_notice(std::stop_token stop = {});
 bool is_usable_download_address(std::string_view address);
 bool should_update(const UpdateNotice& notice, std::string_view own_version);
 
-// Starts the check on a worker. When it is done, on the UI thread: if an update
-// is due, the address is opened and close_main_window runs; in every case the
-// list load starts afterwards.
-void check_for_update(Text own_version, std::function<void()> close_main_window);
+// Starts the check on a worker and hands what it read to `done`, on the UI
+// thread of `context`; nothing is handed over once `context` has gone. What to
+// do about it is the caller's to decide (should_update).
+void check_for_update(QObject* context, std::function<void(UpdateNotice)> done);
 
 } // namespace lumikko

@@ -3,17 +3,61 @@
 #include "app/toolkit/form.h"
 #include "picture/decoder.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QCursor>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegion>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace lumikko {
+
+void paint_focus_ring(QPainter& painter, const QRect& rect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QColor(0, 120, 215), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(1, 1, -1, -1));
+    painter.restore();
+}
+
+namespace {
+
+bool is_press_key(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return mods == Qt::NoModifier &&
+           (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+            event->key() == Qt::Key_Enter);
+}
+
+// A picture frame with a crack through it, centred in `area`.
+void paint_broken_mark(QPainter& painter, const QRect& area) {
+    const QRect frame(area.center().x() - 14, area.center().y() - 11, 28, 22);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(150, 150, 150), 2));
+    painter.setBrush(QColor(235, 235, 235));
+    painter.drawRect(frame);
+    painter.setPen(QPen(QColor(150, 150, 150), 1.5));
+    painter.drawPolyline(
+        QPolygon({frame.bottomLeft() + QPoint(4, -4), frame.bottomLeft() + QPoint(11, -12),
+                  frame.bottomLeft() + QPoint(16, -7)}));
+    painter.setPen(QPen(QColor(200, 60, 60), 2));
+    painter.drawPolyline(
+        QPolygon({frame.topLeft() + QPoint(17, -3), frame.topLeft() + QPoint(13, 8),
+                  frame.topLeft() + QPoint(19, 13), frame.topLeft() + QPoint(14, 25)}));
+    painter.restore();
+}
+
+} // namespace
 
 // ---- Picture ------------------------------------------------------------------
 
@@ -50,11 +94,28 @@ Canvas::Canvas(QWidget* parent, Layout layout, QColor background)
 
 void Canvas::set_picture(Bytes bytes) {
     picture_.set(std::move(bytes));
+    broken_ = false;
     update();
 }
 
 void Canvas::set_picture(Bytes bytes, QImage decoded) {
     picture_.set(std::move(bytes), std::move(decoded));
+    broken_ = false;
+    update();
+}
+
+void Canvas::mark_broken() {
+    broken_ = true;
+    update();
+}
+
+void Canvas::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void Canvas::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
     update();
 }
 
@@ -69,8 +130,17 @@ void Canvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), background_);
     const QImage& image = picture_.image();
-    if (image.isNull())
-        return;
+    if (image.isNull()) {
+        if (broken_)
+            paint_broken_mark(painter, rect());
+    } else {
+        paint_image(painter, image);
+    }
+    if (hasFocus())
+        paint_focus_ring(painter, rect());
+}
+
+void Canvas::paint_image(QPainter& painter, const QImage& image) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (layout_ == Layout::TopLeftClip) {
         painter.drawImage(QPoint(0, 0), image);
@@ -157,6 +227,8 @@ void PictureButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (isEnabled()) {
         painter.drawPixmap(rect(), *shown);
+        if (hasFocus())
+            paint_focus_ring(painter, rect());
         return;
     }
     // Disabled: the normal picture in grey, faded.
@@ -170,6 +242,28 @@ void PictureButton::paintEvent(QPaintEvent*) {
     }
     painter.setOpacity(0.5);
     painter.drawImage(rect(), grey);
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (is_press_key(event)) {
+            event->accept();
+            animateClick();
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        event->ignore();
+        return;
+    default:
+        break;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void PictureButton::enterEvent(QEnterEvent* event) {
@@ -237,6 +331,32 @@ TransparentLabel::TransparentLabel(QWidget* parent)
     setAutoFillBackground(false);
 }
 
+void TransparentLabel::paintEvent(QPaintEvent*) {
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    paint_focus_ring(painter, rect());
+}
+
+void TransparentLabel::keyPressEvent(QKeyEvent* event) {
+    if (is_press_key(event)) {
+        event->accept();
+        Q_EMIT pressed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TransparentLabel::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TransparentLabel::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void TransparentLabel::mousePressEvent(QMouseEvent* event) {
     event->accept();
     if (event->button() == Qt::LeftButton)
@@ -290,6 +410,29 @@ public:
         setElideMode(Qt::ElideNone);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
+        ticker_.setInterval(40);
+        connect(&ticker_, &QTimer::timeout, this, [this] {
+            phase_ = (phase_ + 1) % phases;
+            update();
+        });
+    }
+
+    void set_busy(int index, bool on) {
+        if (index < 0)
+            return;
+        if (static_cast<std::size_t>(index) >= busy_.size())
+            busy_.resize(static_cast<std::size_t>(index) + 1, false);
+        busy_[static_cast<std::size_t>(index)] = on;
+        const bool any = std::find(busy_.begin(), busy_.end(), true) != busy_.end();
+        if (any && !ticker_.isActive())
+            ticker_.start();
+        else if (!any)
+            ticker_.stop();
+        update();
+    }
+    bool busy(int index) const {
+        return index >= 0 && static_cast<std::size_t>(index) < busy_.size() &&
+               busy_[static_cast<std::size_t>(index)];
     }
 
 protected:
@@ -309,8 +452,22 @@ protected:
             else if (i == hovered)
                 colour = QColor(160, 160, 160);
             painter.fillRect(segment, colour);
+            if (busy(i)) {
+                // A band that runs along the segment and comes round again.
+                const int band = std::max(8, segment.width() / 4);
+                const int travel = segment.width() + band;
+                const int x = segment.left() - band + travel * phase_ / phases;
+                painter.fillRect(QRect(x, segment.top(), band, segment.height()) & segment,
+                                 QColor(0, 120, 215));
+            }
         }
     }
+
+private:
+    static constexpr int phases = 40;
+    std::vector<bool> busy_;
+    QTimer ticker_;
+    int phase_ = 0;
 };
 
 // A page covers the whole control but lets presses on the strip through,
@@ -409,7 +566,21 @@ void TabControl::set_current_page(int index) {
         bar_->setCurrentIndex(index);
 }
 
+void TabControl::set_busy(int index, bool on) {
+    static_cast<SegmentStrip*>(bar_)->set_busy(index, on);
+}
+
+bool TabControl::busy(int index) const {
+    return static_cast<const SegmentStrip*>(bar_)->busy(index);
+}
+
 void TabControl::show_page(int index) {
+    // Focus on a page that goes would be handed to whatever comes next in the
+    // window; the window keeps it instead, and the next key starts afresh.
+    QWidget* focus = QApplication::focusWidget();
+    for (int i = 0; i < count(); ++i)
+        if (i != index && focus && pages_[static_cast<std::size_t>(i)]->isAncestorOf(focus))
+            window()->setFocus(Qt::OtherFocusReason);
     for (int i = 0; i < count(); ++i)
         pages_[static_cast<std::size_t>(i)]->setVisible(i == index);
 }
@@ -426,10 +597,57 @@ void TabControl::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), background_);
 }
 
+// ---- MessagePanel ---------------------------------------------------------------
+
+MessagePanel::MessagePanel(QWidget* parent, const QString& button_text)
+    : QWidget(parent)
+    , text_(new QLabel(this))
+    , button_(new QPushButton(button_text, this)) {
+    text_->setAlignment(Qt::AlignCenter);
+    text_->setTextFormat(Qt::PlainText);
+    QFont font = text_->font();
+    font.setPixelSize(15);
+    text_->setFont(font);
+    text_->setStyleSheet(QStringLiteral("color: rgb(60, 60, 60);"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(8);
+    layout->addWidget(text_);
+    layout->addWidget(button_, 0, Qt::AlignHCenter);
+    // Enter presses it as Space does.
+    static_cast<QPushButton*>(button_)->setAutoDefault(true);
+    button_->setFocusPolicy(Qt::TabFocus);
+    connect(button_, &QAbstractButton::clicked, this, &MessagePanel::clicked);
+}
+
+void MessagePanel::set_message(const QString& text) {
+    text_->setText(text);
+    setAccessibleName(text);
+}
+
+QString MessagePanel::message() const {
+    return text_->text();
+}
+
+void MessagePanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setPen(QColor(200, 200, 200));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 // ---- EditBox, ListBox -----------------------------------------------------------
 
 EditBox::EditBox(QWidget* parent, const QString& text)
     : QLineEdit(text, parent) {}
+
+void EditBox::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    paint_focus_ring(painter, rect());
+}
 
 ListBox::ListBox(QWidget* parent)
     : QWidget(parent) {

@@ -16,7 +16,12 @@
 
 #include <vector>
 
+class QPainter;
+
 namespace lumikko {
+
+// The ring a control draws inside its edge while it has the keyboard focus.
+void paint_focus_ring(QPainter& painter, const QRect& rect);
 
 // Gives a control its object name (the form's name for it) and its place in
 // its parent.
@@ -65,11 +70,15 @@ public:
     };
     Canvas(QWidget* parent, Layout layout, QColor background);
 
+    // Setting a picture clears the broken mark.
     void set_picture(Bytes bytes);
     void set_picture(Bytes bytes, QImage decoded);
     const Bytes& picture() const { return picture_.bytes(); }
     const QImage& image() const { return picture_.image(); }
     void set_hand_cursor(bool on);
+    // A picture that should have come and did not: a small mark in the middle.
+    void mark_broken();
+    bool broken() const { return broken_; }
 
 Q_SIGNALS:
     void pressed(); // left button
@@ -77,12 +86,16 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void paint_image(QPainter& painter, const QImage& image);
     Layout layout_;
     QColor background_;
     Picture picture_;
     ScaledPicture scaled_;
+    bool broken_ = false;
 };
 
 // A button drawn from pictures: normal, mouse-over and pressed (a state
@@ -101,6 +114,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Space and Enter press it; arrows are left to the window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // One state's picture: the 1x one and, when there is one, the 2x one.
@@ -152,9 +167,13 @@ public:
     explicit TransparentLabel(QWidget* parent);
 
 Q_SIGNALS:
-    void pressed(); // left button
+    void pressed(); // left button, or Space or Enter while it has the focus
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -185,6 +204,10 @@ public:
     void set_current_page(int index);
     QTabBar* tab_bar() const { return bar_; }
 
+    // A moving band on the page's segment of the strip while it loads.
+    void set_busy(int index, bool on);
+    bool busy(int index) const;
+
     // Height of the slim tab strip along the top edge.
     static constexpr int strip_height = 7;
 
@@ -206,6 +229,29 @@ class EditBox : public QLineEdit {
     Q_OBJECT
 public:
     EditBox(QWidget* parent, const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A short message with one button under it, on a white box with a thin rim.
+class MessagePanel : public QWidget {
+    Q_OBJECT
+public:
+    MessagePanel(QWidget* parent, const QString& button_text);
+    void set_message(const QString& text);
+    QString message() const;
+    QAbstractButton* button() const { return button_; }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* text_;
+    QAbstractButton* button_;
 };
 
 // A hidden list of texts, in the order they were added.

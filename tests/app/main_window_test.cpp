@@ -81,6 +81,8 @@ private Q_SLOTS:
         site_origin = site->origin();
         forum_origin = site->origin();
         clear_navigation_state();
+        // The word about a new version is not what these tests wait for.
+        update_notice_time = std::chrono::milliseconds(200);
     }
 
     void cleanup() {

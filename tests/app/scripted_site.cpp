@@ -1,6 +1,7 @@
 #include "scripted_site.h"
 
 #include "net/encoding.h"
+#include "net/http.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -43,6 +44,9 @@ ScriptedSite::ScriptedSite() {
 }
 
 ScriptedSite::~ScriptedSite() {
+    // The program keeps idle connections open; closing them first spares the
+    // server's workers their wait for another request on each.
+    release_http();
     stopping_ = true;
     server_.stop();
     thread_.join();

@@ -49,9 +49,30 @@ TEST(ProgramParsersOnDemoPages, ListsAndTheirAlbums) {
                 EXPECT_TRUE(parsed.links[k].starts_with(origin));
                 EXPECT_TRUE(parsed.links[k].ends_with("/" + id + ".html")) << parsed.links[k];
                 EXPECT_NE(parsed.thumbnails[k].find(id), std::string::npos) << parsed.thumbnails[k];
+                EXPECT_EQ(parsed.titles[k], demo::album(ids[k]).title);
             }
         }
     }
+}
+
+TEST(LinkText, TitlesAreCutPlainAndShort) {
+    struct Case {
+        std::string piece;
+        int max_chars;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"x.html\" target=\"_blank\">夏天的风</a></p>", 40, "夏天的风"},
+        {"x.html\">相册</A>", 40, "相册"},
+        {"x.html\">&quot;A&amp;B&quot; &lt;3</a>", 40, "\"A&B\" <3"},
+        {"x.html\"><b>粗</b>体\r\n</a>", 40, "粗体"},
+        {"x.html\">一二三四五六</a>", 4, "一二三四"},
+        {"x.html\">ab\xE4\xB8</a>", 40, "ab\xE4\xB8"}, // a cut character stays as it came
+        {"x.html\">no end", 40, ""},
+        {"", 40, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(link_text(c.piece, c.max_chars), c.title) << c.piece;
 }
 
 TEST(ProgramParsersOnDemoPages, AlbumPagesAndPagers) {

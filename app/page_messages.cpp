@@ -1,0 +1,31 @@
+#include "app/page_messages.h"
+
+namespace lumikko {
+
+QString page_failure_message(const PageLoad& load, PageKind kind) {
+    if (!page_load_failed(load))
+        return {};
+    switch (load.failure) {
+    case FetchFailure::cannot_connect:
+        return QStringLiteral("无法连接到网站");
+    case FetchFailure::timed_out:
+        return QStringLiteral("连接超时");
+    case FetchFailure::cut_short:
+        return QStringLiteral("连接中断，这一页没有完整收到");
+    case FetchFailure::over_cap:
+        return QStringLiteral("这一页太大，无法载入");
+    case FetchFailure::url_refused:
+        return kind == PageKind::album ? QStringLiteral("这个相册的地址无法打开")
+                                       : QStringLiteral("这一页的地址无法打开");
+    case FetchFailure::stopped:
+        return QStringLiteral("载入已停止");
+    case FetchFailure::none:
+        break;
+    }
+    if (load.status >= 400)
+        return QStringLiteral("网站返回错误 %1").arg(load.status);
+    return kind == PageKind::album ? QStringLiteral("这一页没有找到头像")
+                                   : QStringLiteral("这一页没有找到相册");
+}
+
+} // namespace lumikko
