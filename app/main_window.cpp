@@ -1,23 +1,16 @@
 #include "app/main_window.h"
 
-#include "app/page_messages.h"
 #include "app/preview_window.h"
+#include "app/ui_text.h"
 #include "browse/album_loader.h"
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
 #include "browse/navigation.h"
-#include "browse/state.h"
-#include "net/encoding.h"
-#include "net/origins.h"
 #include "res/resources.h"
 
-#include <QApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFont>
-#include <QFontMetrics>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
@@ -31,16 +24,8 @@ namespace {
 const QColor content_background(243, 243, 243);
 const QColor chrome_colour(72, 72, 72);
 
-QString name(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 Bytes sample_picture(int n) {
     return resource_bytes(QStringLiteral(":/res/samples/sample%1.jpg").arg(n, 2, 10, QChar('0')));
-}
-
-QString from_text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // For a screen reader: what the control is, and what it does.
@@ -50,26 +35,6 @@ template <class W> W* describe(W* w, const QString& what, const QString& how = {
         w->setAccessibleDescription(how);
     return w;
 }
-
-// The list on show in the user's words: 热门, the tag, 精选, 搜索 + the word.
-QString list_name() {
-    const Text path = list_base_url.starts_with(site_origin)
-                          ? list_base_url.substr(site_origin.size())
-                          : list_base_url;
-    const QString word = from_text(url_decode_utf8(list_tag));
-    if (path == good_path)
-        return name("精选");
-    if (path == tag_path)
-        return word;
-    if (path == search_path)
-        return word.isEmpty() ? name("搜索") : name("搜索 ") + word;
-    return name("热门");
-}
-
-const QString grid_keys =
-    name("方向键选择相册，回车或空格打开；PageUp / PageDown 翻页；F5 重新载入");
-const QString album_keys =
-    name("方向键选择头像，回车或空格预览；PageUp / PageDown 翻页；F5 重新载入；Backspace 返回");
 
 } // namespace
 
@@ -362,238 +327,6 @@ void MainWindow::on_update_notice(const UpdateNotice& notice) {
     connect(box, &QDialog::finished, this, &QWidget::close);
     QTimer::singleShot(update_notice_time, box, &QDialog::accept);
     box->open();
-}
-
-void MainWindow::on_list_stage(LoadStage stage) {
-    switch (stage) {
-    case LoadStage::started:
-        tabs_->set_busy(0, true);
-        hide_panel(list_failure_);
-        show_album_titles();
-        break;
-    case LoadStage::page_read: {
-        show_album_titles();
-        const QString failure = page_failure_message(list_page_load(), PageKind::list);
-        list_failure_->set_message(failure);
-        list_failure_->setVisible(!failure.isEmpty());
-        if (!failure.isEmpty())
-            list_failure_->raise();
-        break;
-    }
-    case LoadStage::finished:
-        tabs_->set_busy(0, false);
-        break;
-    }
-    update_where();
-}
-
-void MainWindow::on_album_stage(LoadStage stage) {
-    switch (stage) {
-    case LoadStage::started:
-        tabs_->set_busy(1, true);
-        hide_panel(album_failure_);
-        break;
-    case LoadStage::page_read: {
-        const QString failure = page_failure_message(album_page_load(), PageKind::album);
-        album_failure_->set_message(failure);
-        album_failure_->setVisible(!failure.isEmpty());
-        if (!failure.isEmpty())
-            album_failure_->raise();
-        break;
-    }
-    case LoadStage::finished:
-        tabs_->set_busy(1, false);
-        break;
-    }
-    update_where();
-}
-
-void MainWindow::hide_panel(MessagePanel* panel) {
-    // Its button may hold the focus; Qt would hand it on to the side bar.
-    if (panel->isAncestorOf(QApplication::focusWidget()))
-        setFocus(Qt::OtherFocusReason);
-    panel->hide();
-}
-
-void MainWindow::show_album_titles() {
-    for (int n = 1; n <= 18; ++n) {
-        const QString title = from_text(list_album_title(n));
-        Canvas* slot = grid_[static_cast<std::size_t>(n - 1)];
-        // A title from the site is never read as markup.
-        slot->setToolTip(Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title) : title);
-        slot->setAccessibleName(title.isEmpty() ? name("相册 %1").arg(n)
-                                                : name("相册 %1：%2").arg(n).arg(title));
-    }
-}
-
-void MainWindow::update_where() {
-    QStringList lines;
-    QString keys;
-    const int tab = tabs_->current_page();
-    if (tab == 1) {
-        lines << name("相册");
-        if (album_page >= 1)
-            lines << (album_page_count >= 2
-                          ? name("第 %1 / %2 页").arg(album_page).arg(album_page_count)
-                          : name("第 %1 页").arg(album_page));
-        keys = album_keys;
-    } else {
-        lines << list_name() << name("第 %1 页").arg(list_page);
-        keys = grid_keys;
-    }
-    if (tabs_->busy(tab == 1 ? 1 : 0))
-        lines << name("载入中…");
-    const QFontMetrics metrics(where_->font());
-    for (QString& line : lines)
-        line = metrics.elidedText(line, Qt::ElideRight, where_->width() - 4);
-    where_->setText(lines.join(u'\n'));
-    where_->setToolTip(keys);
-    where_->setAccessibleDescription(keys);
-}
-
-template <std::size_t N> int MainWindow::focused_slot(const std::array<Canvas*, N>& slots) const {
-    for (std::size_t i = 0; i < N; ++i)
-        if (slots[i]->hasFocus())
-            return static_cast<int>(i);
-    return -1;
-}
-
-template <std::size_t N>
-bool MainWindow::move_slot_focus(const std::array<Canvas*, N>& slots, int columns, int dx, int dy) {
-    const int at = focused_slot(slots);
-    int to = 0;
-    if (at >= 0) {
-        // Left and right follow reading order across rows; up and down keep the column.
-        to = at + dx + dy * columns;
-        if (to < 0 || to >= static_cast<int>(N))
-            to = at;
-    }
-    slots[static_cast<std::size_t>(to)]->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
-void MainWindow::build_keys() {
-    const auto click_when = [](QAbstractButton* button, auto usable) {
-        return [button, usable] {
-            if (!usable(button))
-                return false;
-            button->click();
-            return true;
-        };
-    };
-    const auto enabled = [](QAbstractButton* b) { return b->isEnabled(); };
-    const auto shown = [](QAbstractButton* b) { return !b->isHidden(); };
-    const auto open_album = [this] {
-        const int at = focused_slot(grid_);
-        if (at < 0)
-            return false;
-        on_thumbnail_pressed(at + 1);
-        return true;
-    };
-    const auto open_avatar = [this] {
-        const int at = focused_slot(avatars_);
-        if (at < 0)
-            return false;
-        open_preview(at + 1);
-        return true;
-    };
-    const auto search = [this] {
-        if (!search_box_->hasFocus())
-            return false;
-        on_list_button_clicked("按钮13");
-        return true;
-    };
-    // The grid's cells run on across rows (上一页 and 下一页 take the corners);
-    // the avatars sit in rows of four.
-    const auto grid_move = [this](int dx, int dy) {
-        return [this, dx, dy] { return move_slot_focus(grid_, 5, dx, dy); };
-    };
-    const auto avatar_move = [this](int dx, int dy) {
-        return [this, dx, dy] { return move_slot_focus(avatars_, 4, dx, dy); };
-    };
-    keys_ = {
-        {Qt::Key_PageDown, 0, click_when(list_next_, enabled)},
-        {Qt::Key_PageUp, 0, click_when(list_previous_, enabled)},
-        {Qt::Key_Left, 0, grid_move(-1, 0)},
-        {Qt::Key_Right, 0, grid_move(1, 0)},
-        {Qt::Key_Up, 0, grid_move(0, -1)},
-        {Qt::Key_Down, 0, grid_move(0, 1)},
-        {Qt::Key_Return, 0, open_album},
-        {Qt::Key_Enter, 0, open_album},
-        {Qt::Key_Space, 0, open_album},
-        {Qt::Key_F5, 0,
-         [] {
-             start_list_load();
-             return true;
-         }},
-        {Qt::Key_PageDown, 1, click_when(album_next_, shown)},
-        {Qt::Key_PageUp, 1, click_when(album_previous_, shown)},
-        {Qt::Key_Left, 1, avatar_move(-1, 0)},
-        {Qt::Key_Right, 1, avatar_move(1, 0)},
-        {Qt::Key_Up, 1, avatar_move(0, -1)},
-        {Qt::Key_Down, 1, avatar_move(0, 1)},
-        {Qt::Key_Return, 1, open_avatar},
-        {Qt::Key_Enter, 1, open_avatar},
-        {Qt::Key_Space, 1, open_avatar},
-        {Qt::Key_F5, 1,
-         [] {
-             // Only once an album has been opened.
-             if (album_page < 1)
-                 return false;
-             open_album_page();
-             return true;
-         }},
-        {Qt::Key_Backspace, 1,
-         [this] {
-             tabs_->set_current_page(0);
-             return true;
-         }},
-        {Qt::Key_Return, 2, search},
-        {Qt::Key_Enter, 2, search},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_F), -1,
-         [this] {
-             tabs_->set_current_page(2);
-             search_box_->setFocus(Qt::ShortcutFocusReason);
-             search_box_->selectAll();
-             return true;
-         }},
-    };
-}
-
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-    // While the preview is open the mask takes the mouse; it takes the keys too.
-    if (mask_->isHidden()) {
-        const QKeyCombination keys(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
-        const int tab = tabs_->current_page();
-        for (const KeyBinding& binding : keys_) {
-            if (binding.keys == keys && (binding.tab == -1 || binding.tab == tab) &&
-                binding.action()) {
-                event->accept();
-                return;
-            }
-        }
-    }
-    Form::keyPressEvent(event);
-}
-
-void MainWindow::set_focus_order() {
-    // Reading order: the side bar from the top, then each page left to right,
-    // top to bottom. Hidden pages are skipped by Qt.
-    std::vector<QWidget*> order{logo_press_};
-    order.insert(order.end(), side_buttons_.begin(), side_buttons_.end());
-    order.push_back(list_previous_);
-    order.insert(order.end(), grid_.begin(), grid_.end());
-    order.push_back(list_next_);
-    order.push_back(list_failure_->button());
-    order.insert(order.end(), avatars_.begin(), avatars_.end());
-    order.push_back(album_previous_);
-    order.push_back(album_next_);
-    order.push_back(album_failure_->button());
-    order.insert(order.end(), tag_buttons_.begin(), tag_buttons_.end() - 1);
-    order.push_back(search_box_);
-    order.push_back(tag_buttons_.back());
-    for (std::size_t i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
 }
 
 void MainWindow::open_preview(int k) {

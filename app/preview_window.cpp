@@ -1,6 +1,7 @@
 #include "app/preview_window.h"
 
 #include "app/toolkit/dialogs.h"
+#include "app/ui_text.h"
 #include "picture/decoder.h"
 #include "res/resources.h"
 
@@ -19,13 +20,7 @@ namespace lumikko {
 
 std::function<QDateTime()> preview_clock = [] { return QDateTime::currentDateTime(); };
 
-namespace {
-
-QString name(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
+namespace {} // namespace
 
 QString default_picture_name(const QDateTime& time) {
     const QDate date = time.date();

@@ -1,0 +1,131 @@
+// The main window telling the user how loads go: the busy strip, a failed
+// page's message, the albums' titles and where the user is.
+
+#include "app/main_window.h"
+
+#include "app/page_messages.h"
+#include "app/ui_text.h"
+#include "browse/album_loader.h"
+#include "browse/list_loader.h"
+#include "browse/navigation.h"
+#include "browse/state.h"
+#include "net/encoding.h"
+#include "net/origins.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+
+namespace lumikko {
+
+namespace {
+
+// The list on show in the user's words: 热门, the tag, 精选, 搜索 + the word.
+QString list_name() {
+    const Text path = list_base_url.starts_with(site_origin)
+                          ? list_base_url.substr(site_origin.size())
+                          : list_base_url;
+    const QString word = from_text(url_decode_utf8(list_tag));
+    if (path == good_path)
+        return name("精选");
+    if (path == tag_path)
+        return word;
+    if (path == search_path)
+        return word.isEmpty() ? name("搜索") : name("搜索 ") + word;
+    return name("热门");
+}
+
+const QString grid_keys =
+    name("方向键选择相册，回车或空格打开；PageUp / PageDown 翻页；F5 重新载入");
+const QString album_keys =
+    name("方向键选择头像，回车或空格预览；PageUp / PageDown 翻页；F5 重新载入；Backspace 返回");
+
+} // namespace
+
+void MainWindow::on_list_stage(LoadStage stage) {
+    switch (stage) {
+    case LoadStage::started:
+        tabs_->set_busy(0, true);
+        hide_panel(list_failure_);
+        show_album_titles();
+        break;
+    case LoadStage::page_read: {
+        show_album_titles();
+        const QString failure = page_failure_message(list_page_load(), PageKind::list);
+        list_failure_->set_message(failure);
+        list_failure_->setVisible(!failure.isEmpty());
+        if (!failure.isEmpty())
+            list_failure_->raise();
+        break;
+    }
+    case LoadStage::finished:
+        tabs_->set_busy(0, false);
+        break;
+    }
+    update_where();
+}
+
+void MainWindow::on_album_stage(LoadStage stage) {
+    switch (stage) {
+    case LoadStage::started:
+        tabs_->set_busy(1, true);
+        hide_panel(album_failure_);
+        break;
+    case LoadStage::page_read: {
+        const QString failure = page_failure_message(album_page_load(), PageKind::album);
+        album_failure_->set_message(failure);
+        album_failure_->setVisible(!failure.isEmpty());
+        if (!failure.isEmpty())
+            album_failure_->raise();
+        break;
+    }
+    case LoadStage::finished:
+        tabs_->set_busy(1, false);
+        break;
+    }
+    update_where();
+}
+
+void MainWindow::hide_panel(MessagePanel* panel) {
+    // Its button may hold the focus; Qt would hand it on to the side bar.
+    if (panel->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+    panel->hide();
+}
+
+void MainWindow::show_album_titles() {
+    for (int n = 1; n <= 18; ++n) {
+        const QString title = from_text(list_album_title(n));
+        Canvas* slot = grid_[static_cast<std::size_t>(n - 1)];
+        // A title from the site is never read as markup.
+        slot->setToolTip(Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title) : title);
+        slot->setAccessibleName(title.isEmpty() ? name("相册 %1").arg(n)
+                                                : name("相册 %1：%2").arg(n).arg(title));
+    }
+}
+
+void MainWindow::update_where() {
+    QStringList lines;
+    QString keys;
+    const int tab = tabs_->current_page();
+    if (tab == 1) {
+        lines << name("相册");
+        if (album_page >= 1)
+            lines << (album_page_count >= 2
+                          ? name("第 %1 / %2 页").arg(album_page).arg(album_page_count)
+                          : name("第 %1 页").arg(album_page));
+        keys = album_keys;
+    } else {
+        lines << list_name() << name("第 %1 页").arg(list_page);
+        keys = grid_keys;
+    }
+    if (tabs_->busy(tab == 1 ? 1 : 0))
+        lines << name("载入中…");
+    const QFontMetrics metrics(where_->font());
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, where_->width() - 4);
+    where_->setText(lines.join(u'\n'));
+    where_->setToolTip(keys);
+    where_->setAccessibleDescription(keys);
+}
+
+} // namespace lumikko

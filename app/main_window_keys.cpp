@@ -1,0 +1,159 @@
+// The main window's keys, one table for the whole window, and its focus order.
+
+#include "app/main_window.h"
+
+#include "browse/album_loader.h"
+#include "browse/list_loader.h"
+#include "browse/navigation.h"
+#include "browse/state.h"
+
+#include <QKeyEvent>
+
+namespace lumikko {
+
+template <std::size_t N> int MainWindow::focused_slot(const std::array<Canvas*, N>& slots) const {
+    for (std::size_t i = 0; i < N; ++i)
+        if (slots[i]->hasFocus())
+            return static_cast<int>(i);
+    return -1;
+}
+
+template <std::size_t N>
+bool MainWindow::move_slot_focus(const std::array<Canvas*, N>& slots, int columns, int dx, int dy) {
+    const int at = focused_slot(slots);
+    int to = 0;
+    if (at >= 0) {
+        // Left and right follow reading order across rows; up and down keep the column.
+        to = at + dx + dy * columns;
+        if (to < 0 || to >= static_cast<int>(N))
+            to = at;
+    }
+    slots[static_cast<std::size_t>(to)]->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void MainWindow::build_keys() {
+    const auto click_when = [](QAbstractButton* button, auto usable) {
+        return [button, usable] {
+            if (!usable(button))
+                return false;
+            button->click();
+            return true;
+        };
+    };
+    const auto enabled = [](QAbstractButton* b) { return b->isEnabled(); };
+    const auto shown = [](QAbstractButton* b) { return !b->isHidden(); };
+    const auto open_album = [this] {
+        const int at = focused_slot(grid_);
+        if (at < 0)
+            return false;
+        on_thumbnail_pressed(at + 1);
+        return true;
+    };
+    const auto open_avatar = [this] {
+        const int at = focused_slot(avatars_);
+        if (at < 0)
+            return false;
+        open_preview(at + 1);
+        return true;
+    };
+    const auto search = [this] {
+        if (!search_box_->hasFocus())
+            return false;
+        on_list_button_clicked("按钮13");
+        return true;
+    };
+    // The grid's cells run on across rows (上一页 and 下一页 take the corners);
+    // the avatars sit in rows of four.
+    const auto grid_move = [this](int dx, int dy) {
+        return [this, dx, dy] { return move_slot_focus(grid_, 5, dx, dy); };
+    };
+    const auto avatar_move = [this](int dx, int dy) {
+        return [this, dx, dy] { return move_slot_focus(avatars_, 4, dx, dy); };
+    };
+    keys_ = {
+        {Qt::Key_PageDown, 0, click_when(list_next_, enabled)},
+        {Qt::Key_PageUp, 0, click_when(list_previous_, enabled)},
+        {Qt::Key_Left, 0, grid_move(-1, 0)},
+        {Qt::Key_Right, 0, grid_move(1, 0)},
+        {Qt::Key_Up, 0, grid_move(0, -1)},
+        {Qt::Key_Down, 0, grid_move(0, 1)},
+        {Qt::Key_Return, 0, open_album},
+        {Qt::Key_Enter, 0, open_album},
+        {Qt::Key_Space, 0, open_album},
+        {Qt::Key_F5, 0,
+         [] {
+             start_list_load();
+             return true;
+         }},
+        {Qt::Key_PageDown, 1, click_when(album_next_, shown)},
+        {Qt::Key_PageUp, 1, click_when(album_previous_, shown)},
+        {Qt::Key_Left, 1, avatar_move(-1, 0)},
+        {Qt::Key_Right, 1, avatar_move(1, 0)},
+        {Qt::Key_Up, 1, avatar_move(0, -1)},
+        {Qt::Key_Down, 1, avatar_move(0, 1)},
+        {Qt::Key_Return, 1, open_avatar},
+        {Qt::Key_Enter, 1, open_avatar},
+        {Qt::Key_Space, 1, open_avatar},
+        {Qt::Key_F5, 1,
+         [] {
+             // Only once an album has been opened.
+             if (album_page < 1)
+                 return false;
+             open_album_page();
+             return true;
+         }},
+        {Qt::Key_Backspace, 1,
+         [this] {
+             tabs_->set_current_page(0);
+             return true;
+         }},
+        {Qt::Key_Return, 2, search},
+        {Qt::Key_Enter, 2, search},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_F), -1,
+         [this] {
+             tabs_->set_current_page(2);
+             search_box_->setFocus(Qt::ShortcutFocusReason);
+             search_box_->selectAll();
+             return true;
+         }},
+    };
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // While the preview is open the mask takes the mouse; it takes the keys too.
+    if (mask_->isHidden()) {
+        const QKeyCombination keys(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
+        const int tab = tabs_->current_page();
+        for (const KeyBinding& binding : keys_) {
+            if (binding.keys == keys && (binding.tab == -1 || binding.tab == tab) &&
+                binding.action()) {
+                event->accept();
+                return;
+            }
+        }
+    }
+    Form::keyPressEvent(event);
+}
+
+void MainWindow::set_focus_order() {
+    // Reading order: the side bar from the top, then each page left to right,
+    // top to bottom. Hidden pages are skipped by Qt.
+    std::vector<QWidget*> order{logo_press_};
+    order.insert(order.end(), side_buttons_.begin(), side_buttons_.end());
+    order.push_back(list_previous_);
+    order.insert(order.end(), grid_.begin(), grid_.end());
+    order.push_back(list_next_);
+    order.push_back(list_failure_->button());
+    order.insert(order.end(), avatars_.begin(), avatars_.end());
+    order.push_back(album_previous_);
+    order.push_back(album_next_);
+    order.push_back(album_failure_->button());
+    order.insert(order.end(), tag_buttons_.begin(), tag_buttons_.end() - 1);
+    order.push_back(search_box_);
+    order.push_back(tag_buttons_.back());
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+} // namespace lumikko
