@@ -2,6 +2,7 @@
 // The main window: a dark side bar with the chrome and the list buttons, and a
 // three-page tab control (the thumbnail grid, the open album, tags and search).
 
+#include "app/page_messages.h"
 #include "app/preview_window.h"
 #include "app/toolkit/controls.h"
 #include "app/toolkit/form.h"
@@ -69,6 +70,9 @@ private:
     void on_created(bool check_updates);
     void on_list_stage(LoadStage stage);
     void on_album_stage(LoadStage stage);
+    // The busy strip of `tab` and its page's failure message, for either page.
+    void show_stage(LoadStage stage, int tab, MessagePanel* panel, const PageLoad& load,
+                    PageKind kind);
     void show_album_titles();
     void hide_panel(MessagePanel* panel);
     void update_where();

@@ -42,44 +42,32 @@ const QString album_keys =
 } // namespace
 
 void MainWindow::on_list_stage(LoadStage stage) {
-    switch (stage) {
-    case LoadStage::started:
-        tabs_->set_busy(0, true);
-        hide_panel(list_failure_);
+    if (stage != LoadStage::finished)
         show_album_titles();
-        break;
-    case LoadStage::page_read: {
-        show_album_titles();
-        const QString failure = page_failure_message(list_page_load(), PageKind::list);
-        list_failure_->set_message(failure);
-        list_failure_->setVisible(!failure.isEmpty());
-        if (!failure.isEmpty())
-            list_failure_->raise();
-        break;
-    }
-    case LoadStage::finished:
-        tabs_->set_busy(0, false);
-        break;
-    }
-    update_where();
+    show_stage(stage, 0, list_failure_, list_page_load(), PageKind::list);
 }
 
 void MainWindow::on_album_stage(LoadStage stage) {
+    show_stage(stage, 1, album_failure_, album_page_load(), PageKind::album);
+}
+
+void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const PageLoad& load,
+                            PageKind kind) {
     switch (stage) {
     case LoadStage::started:
-        tabs_->set_busy(1, true);
-        hide_panel(album_failure_);
+        tabs_->set_busy(tab, true);
+        hide_panel(panel);
         break;
     case LoadStage::page_read: {
-        const QString failure = page_failure_message(album_page_load(), PageKind::album);
-        album_failure_->set_message(failure);
-        album_failure_->setVisible(!failure.isEmpty());
+        const QString failure = page_failure_message(load, kind);
+        panel->set_message(failure);
+        panel->setVisible(!failure.isEmpty());
         if (!failure.isEmpty())
-            album_failure_->raise();
+            panel->raise();
         break;
     }
     case LoadStage::finished:
-        tabs_->set_busy(1, false);
+        tabs_->set_busy(tab, false);
         break;
     }
     update_where();
