@@ -20,11 +20,10 @@
 #include "net/workers.h"
 #include "res/resources.h"
 #include "tools/demo-site/demo_site.h"
+#include "tools/demo-site/hostile.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QPointer>
 #include <QTimer>
 
@@ -209,32 +208,9 @@ void time_loads(int round_trip_ms, int runs) {
 
 // ---- memory under bomb pictures ---------------------------------------------------------
 
-std::string bomb_jpeg() {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    std::string jpeg(data.constData(), static_cast<std::size_t>(data.size()));
-    for (std::size_t at = 2; at + 9 < jpeg.size();) {
-        const auto code = static_cast<unsigned char>(jpeg[at + 1]);
-        if (code >= 0xC0 && code <= 0xC2) { // frame header: height, then width
-            jpeg[at + 5] = static_cast<char>(3906 >> 8);
-            jpeg[at + 6] = static_cast<char>(3906 & 0xff);
-            jpeg[at + 7] = static_cast<char>(8192 >> 8);
-            jpeg[at + 8] = static_cast<char>(8192 & 0xff);
-            break;
-        }
-        at += 2 + ((static_cast<unsigned char>(jpeg[at + 2]) << 8) |
-                   static_cast<unsigned char>(jpeg[at + 3]));
-    }
-    return jpeg;
-}
-
 void measure_bombs() {
     // The demo site's pages, with every picture swapped for a bomb.
-    const std::string bomb = bomb_jpeg();
+    const std::string bomb = demo::bomb_jpeg(8192, 3906);
     httplib::Server server;
     const int port = server.bind_to_any_port("127.0.0.1");
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
