@@ -12,6 +12,7 @@
 // Usage: bench_hostile [seconds a load may take before the next one stops it, default 3]
 
 #include "app/main_window.h"
+#include "bench/memory.h"
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
 #include "browse/state.h"
@@ -19,63 +20,27 @@
 #include "net/origins.h"
 #include "net/workers.h"
 #include "res/resources.h"
+#include "tests/support/loop_gaps.h"
 #include "tools/demo-site/demo_site.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 
 using namespace lumikko;
+using bench::reset_peak;
+using bench::status_mib;
+using test::LoopGaps;
 
 namespace {
-
-// A line of /proc/self/status in MiB: VmRSS (now) or VmHWM (peak).
-double status_mib(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    return 0;
-}
-
-// Sets the peak back to what is resident now.
-bool reset_peak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
-
-// Watches the UI thread's event loop: the longest time between two turns.
-class LoopGaps {
-public:
-    LoopGaps() {
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (clock_.isValid())
-                longest_ = std::max(longest_, static_cast<double>(clock_.nsecsElapsed()) / 1e6);
-            clock_.start();
-        });
-        timer_.start();
-    }
-    double longest_ms() const { return longest_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    double longest_ = 0;
-};
 
 // A demo site in a child process; it ends when the parent closes its pipe.
 struct SiteProcess {
@@ -128,7 +93,8 @@ bool page_read(const PageLoad& load) {
 struct Run {
     double before_mib = 0, peak_mib = 0, longest_gap_ms = 0, seconds = 0;
     int loads = 0;
-    std::string cut_off; // the loads the next one stopped
+    std::string cut_off;        // the loads the next one stopped
+    std::string longest_gap_in; // the load during which the longest gap fell
 };
 
 Run run_sequence(const std::string& origin, int bound_ms) {
@@ -152,6 +118,13 @@ Run run_sequence(const std::string& origin, int bound_ms) {
     // the next load stops it (a trickle never ends by itself).
     const auto load = [&](const std::string& what, const std::function<void()>& start,
                           const std::function<const PageLoad&()>& outcome) {
+        LoopGaps step;
+        const auto note_gap = [&] {
+            if (step.longest_ms() > run.longest_gap_ms) {
+                run.longest_gap_ms = step.longest_ms();
+                run.longest_gap_in = what;
+            }
+        };
         start();
         ++run.loads;
         QElapsedTimer clock;
@@ -159,10 +132,12 @@ Run run_sequence(const std::string& origin, int bound_ms) {
         while (!(page_read(outcome()) && running_workers() == 0)) {
             if (clock.elapsed() > bound_ms) {
                 run.cut_off += (run.cut_off.empty() ? "" : ", ") + what;
+                note_gap();
                 return;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
+        note_gap();
     };
     for (int page = 1; page <= 9; ++page)
         load(
@@ -185,17 +160,20 @@ Run run_sequence(const std::string& origin, int bound_ms) {
     QCoreApplication::processEvents();
     run.seconds = static_cast<double>(total.elapsed()) / 1000.0;
     run.peak_mib = status_mib("VmHWM");
-    run.longest_gap_ms = gaps.longest_ms();
+    if (gaps.longest_ms() > run.longest_gap_ms) {
+        run.longest_gap_ms = gaps.longest_ms();
+        run.longest_gap_in = "painting";
+    }
     delete window.data();
     stop_and_join_all_workers();
     return run;
 }
 
 void print(const char* what, const Run& r) {
-    std::printf("%-8s resident before %5.0f MiB | peak %5.0f MiB | longest UI gap %6.1f ms | "
+    std::printf("%-8s resident before %5.0f MiB | peak %5.0f MiB | longest UI gap %6.1f ms (%s) | "
                 "%d loads in %5.1f s; stopped by the next: %s\n",
-                what, r.before_mib, r.peak_mib, r.longest_gap_ms, r.loads, r.seconds,
-                r.cut_off.empty() ? "none" : r.cut_off.c_str());
+                what, r.before_mib, r.peak_mib, r.longest_gap_ms, r.longest_gap_in.c_str(), r.loads,
+                r.seconds, r.cut_off.empty() ? "none" : r.cut_off.c_str());
 }
 
 } // namespace

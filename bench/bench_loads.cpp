@@ -12,6 +12,7 @@
 // Usage: bench_loads [round trip ms, default 40] [runs, default 5]
 
 #include "app/main_window.h"
+#include "bench/memory.h"
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
 #include "browse/state.h"
@@ -19,26 +20,27 @@
 #include "net/origins.h"
 #include "net/workers.h"
 #include "res/resources.h"
+#include "tests/support/loop_gaps.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/hostile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 
 #include <curl/curl.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace lumikko;
+using bench::status_mib;
+using test::LoopGaps;
 
 namespace {
 
@@ -47,16 +49,6 @@ namespace {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// A line of /proc/self/status in MiB: VmRSS (now) or VmHWM (peak).
-double status_mib(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    return 0;
 }
 
 // Runs the event loop until `done`, or at most 60 s; false on time-out.
@@ -70,26 +62,6 @@ bool run_until(const std::function<bool()>& done) {
     }
     return true;
 }
-
-// Watches the UI thread's event loop: the longest time between two turns.
-class LoopGaps {
-public:
-    LoopGaps() {
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (clock_.isValid())
-                longest_ = std::max(longest_, clock_.nsecsElapsed() / 1e6);
-            clock_.start();
-        });
-        timer_.start();
-    }
-    double longest_ms() const { return longest_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    double longest_ = 0;
-};
 
 // ---- the two reference clients ------------------------------------------------------
 

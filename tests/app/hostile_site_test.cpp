@@ -14,13 +14,13 @@
 #include "net/workers.h"
 #include "res/resources.h"
 #include "scripted_site.h"
+#include "tests/support/loop_gaps.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/hostile.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -38,26 +38,6 @@ constexpr qint64 stop_bound_ms = 2000;
 // The UI thread never waits on the network or a decode: a turn of its event
 // loop never takes anything near this.
 constexpr double loop_gap_bound_ms = 2000;
-
-// The longest time between two turns of the UI thread's event loop.
-class LoopWatch {
-public:
-    LoopWatch() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (clock_.isValid())
-                longest_ = std::max(longest_, static_cast<double>(clock_.nsecsElapsed()) / 1e6);
-            clock_.start();
-        });
-        timer_.start();
-    }
-    double longest_ms() const { return longest_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    double longest_ = 0;
-};
 
 // The hostile picture a URL names ("bomb.jpg", ...), empty for a real one.
 std::string hostile_name(std::string_view url) {
@@ -186,7 +166,7 @@ private Q_SLOTS:
 
     void every_kind_of_picture_and_the_huge_next_page() {
         open_window();
-        LoopWatch loop;
+        test::LoopGaps loop(5);
         start_hot_page(1);
         wait_list();
         QCOMPARE(list_page_load().failure, FetchFailure::none);
@@ -228,7 +208,7 @@ private Q_SLOTS:
             {8, "redirect to file://", 0, FetchFailure::url_refused},
         };
         open_window();
-        LoopWatch loop;
+        test::LoopGaps loop(5);
         for (const Case& c : cases) {
             start_hot_page(c.page);
             wait_list();
@@ -243,7 +223,7 @@ private Q_SLOTS:
 
     void a_new_list_load_ends_a_trickling_thumbnail_at_once() {
         open_window();
-        LoopWatch loop;
+        test::LoopGaps loop(5);
         start_hot_page(4);
         // The thumbnails before the trickling one show; the window goes on answering.
         QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown == 3 && requested("/pic/hostile/trickle.jpg"),
@@ -265,7 +245,7 @@ private Q_SLOTS:
 
     void hostile_albums() {
         open_window();
-        LoopWatch loop;
+        test::LoopGaps loop(5);
         start_hot_page(1);
         wait_list();
 
