@@ -12,6 +12,7 @@
 // Usage: bench_loads [round trip ms, default 40] [runs, default 5]
 
 #include "app/main_window.h"
+#include "bench/memory.h"
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
 #include "browse/state.h"
@@ -19,27 +20,27 @@
 #include "net/origins.h"
 #include "net/workers.h"
 #include "res/resources.h"
+#include "tests/support/loop_gaps.h"
 #include "tools/demo-site/demo_site.h"
+#include "tools/demo-site/hostile.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QPointer>
-#include <QTimer>
 
 #include <curl/curl.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace lumikko;
+using bench::status_mib;
+using test::LoopGaps;
 
 namespace {
 
@@ -48,16 +49,6 @@ namespace {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// A line of /proc/self/status in MiB: VmRSS (now) or VmHWM (peak).
-double status_mib(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    return 0;
 }
 
 // Runs the event loop until `done`, or at most 60 s; false on time-out.
@@ -71,26 +62,6 @@ bool run_until(const std::function<bool()>& done) {
     }
     return true;
 }
-
-// Watches the UI thread's event loop: the longest time between two turns.
-class LoopGaps {
-public:
-    LoopGaps() {
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (clock_.isValid())
-                longest_ = std::max(longest_, clock_.nsecsElapsed() / 1e6);
-            clock_.start();
-        });
-        timer_.start();
-    }
-    double longest_ms() const { return longest_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    double longest_ = 0;
-};
 
 // ---- the two reference clients ------------------------------------------------------
 
@@ -209,32 +180,9 @@ void time_loads(int round_trip_ms, int runs) {
 
 // ---- memory under bomb pictures ---------------------------------------------------------
 
-std::string bomb_jpeg() {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    std::string jpeg(data.constData(), static_cast<std::size_t>(data.size()));
-    for (std::size_t at = 2; at + 9 < jpeg.size();) {
-        const auto code = static_cast<unsigned char>(jpeg[at + 1]);
-        if (code >= 0xC0 && code <= 0xC2) { // frame header: height, then width
-            jpeg[at + 5] = static_cast<char>(3906 >> 8);
-            jpeg[at + 6] = static_cast<char>(3906 & 0xff);
-            jpeg[at + 7] = static_cast<char>(8192 >> 8);
-            jpeg[at + 8] = static_cast<char>(8192 & 0xff);
-            break;
-        }
-        at += 2 + ((static_cast<unsigned char>(jpeg[at + 2]) << 8) |
-                   static_cast<unsigned char>(jpeg[at + 3]));
-    }
-    return jpeg;
-}
-
 void measure_bombs() {
     // The demo site's pages, with every picture swapped for a bomb.
-    const std::string bomb = bomb_jpeg();
+    const std::string bomb = demo::bomb_jpeg(8192, 3906);
     httplib::Server server;
     const int port = server.bind_to_any_port("127.0.0.1");
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);

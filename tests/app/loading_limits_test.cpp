@@ -13,6 +13,7 @@
 #include "res/resources.h"
 #include "scripted_site.h"
 #include "tests/net/raw_server.h"
+#include "tools/demo-site/hostile.h"
 
 #include <QPointer>
 #include <QtTest>
@@ -101,7 +102,7 @@ private Q_SLOTS:
     void pictures_claiming_to_be_huge_are_kept_small() {
         ScriptedSite site;
         site_origin = site.origin();
-        const std::string bomb = bomb_jpeg(8192, 3906);
+        const std::string bomb = demo::bomb_jpeg(8192, 3906);
         QVERIFY(bomb.size() < 1000);
         std::vector<std::string> thumbnails, links, avatars;
         for (int k = 1; k <= 18; ++k) {

@@ -90,31 +90,6 @@ std::string png_picture(int w, int h, unsigned rgb) {
     return std::string(data.constData(), static_cast<std::size_t>(data.size()));
 }
 
-std::string bomb_jpeg(int w, int h) {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    std::string jpeg(data.constData(), static_cast<std::size_t>(data.size()));
-    // The frame header (SOF0..SOF2) holds height, then width, after length and precision.
-    for (std::size_t at = 2; at + 9 < jpeg.size();) {
-        const auto code = static_cast<unsigned char>(jpeg[at + 1]);
-        if (code >= 0xC0 && code <= 0xC2) {
-            jpeg[at + 5] = static_cast<char>(h >> 8);
-            jpeg[at + 6] = static_cast<char>(h & 0xff);
-            jpeg[at + 7] = static_cast<char>(w >> 8);
-            jpeg[at + 8] = static_cast<char>(w & 0xff);
-            break;
-        }
-        at += 2 + ((static_cast<unsigned char>(jpeg[at + 2]) << 8) |
-                   static_cast<unsigned char>(jpeg[at + 3]));
-    }
-    // The data covers the first few blocks only; a decoder fills in the rest.
-    return jpeg;
-}
-
 std::string list_page_html(const std::vector<std::string>& thumbnails,
                            const std::vector<std::string>& links) {
     std::string html =

@@ -65,9 +65,6 @@ private:
 // A small PNG of one colour, w x h pixels.
 std::string png_picture(int w, int h, unsigned rgb);
 
-// A few hundred bytes of JPEG whose header claims w x h pixels: a decompression bomb.
-std::string bomb_jpeg(int w, int h);
-
 // A list page in the site's markup with the given thumbnails and album links.
 std::string list_page_html(const std::vector<std::string>& thumbnails,
                            const std::vector<std::string>& links);

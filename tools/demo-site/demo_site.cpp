@@ -1,5 +1,7 @@
 #include "tools/demo-site/demo_site.h"
 
+#include "tools/demo-site/hostile.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -165,6 +167,7 @@ struct DemoSite::Impl {
     explicit Impl(SiteOptions options)
         : delay_ms(options.delay_ms)
         , connect_delay_ms(options.connect_delay_ms)
+        , hostile(options.hostile)
         , announce(std::move(options.announce)) {}
 
     httplib::Server server;
@@ -172,6 +175,7 @@ struct DemoSite::Impl {
     std::atomic<int> port{0};
     std::atomic<int> delay_ms;
     std::atomic<int> connect_delay_ms;
+    const bool hostile;
 
     mutable std::mutex mutex; // guards what follows
     std::string announce;
@@ -215,11 +219,54 @@ struct DemoSite::Impl {
             version = announce;
             override_body = notice_body;
         }
+        if (hostile) {
+            if (auto h = hostile_answer(origin(), req.target, version)) {
+                serve(std::move(*h), res);
+                return;
+            }
+        }
         Answer a = answer(origin(), req.target, version);
         if (override_body && a.status == 200 && req.path == "/attachment.php")
             a.body = *override_body;
         res.status = a.status;
         res.set_content(std::move(a.body), a.content_type);
+    }
+
+    // True when the site stops before ms have passed.
+    bool stopped_within(int ms) {
+        std::unique_lock lock(mutex);
+        return wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+
+    void serve(HostileAnswer h, httplib::Response& res) {
+        using Kind = HostileAnswer::Kind;
+        res.status = h.status;
+        if (h.kind == Kind::redirect) {
+            res.set_header("Location", h.location);
+            res.set_content("", h.content_type);
+            return;
+        }
+        const auto body = h.body;
+        // The whole body, or the part sent before the connection closes.
+        const std::size_t end = h.kind == Kind::cut ? std::min(h.sent, body->size()) : body->size();
+        if (h.kind == Kind::whole && body->size() < (1u << 20)) {
+            res.set_content(*body, h.content_type);
+            return;
+        }
+        // Content-Length always says the whole body; a false from the provider
+        // closes the connection. Big bodies go out in pieces, without a copy.
+        res.set_content_provider(
+            body->size(), h.content_type,
+            [this, body, end, trickle = h.kind == Kind::trickle](
+                std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (offset >= end)
+                    return false;
+                if (trickle && offset > 0 && stopped_within(trickle_interval_ms))
+                    return false;
+                const std::size_t piece =
+                    trickle ? 1 : std::min({length, end - offset, std::size_t{1} << 16});
+                return sink.write(body->data() + offset, piece);
+            });
     }
 };
 

@@ -22,6 +22,7 @@ struct SiteOptions {
     int delay_ms = 0;                   // added to every answer
     int connect_delay_ms = 0;           // added to the first answer on each new connection
     std::string announce = own_version; // version the update notice names: the program's own
+    bool hostile = false;               // serve the hostile site (hostile.h) where it answers
 };
 
 struct LoggedRequest {

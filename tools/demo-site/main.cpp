@@ -14,13 +14,16 @@ namespace {
 
 void usage(std::ostream& out) {
     out << "usage: lumikko-demo-site [--port N] [--delay-ms N] [--connect-delay-ms N] "
-           "[--announce VERSION]\n"
+           "[--announce VERSION] [--hostile]\n"
            "  --port N            port on 127.0.0.1 (default 8480, 0 picks a free one)\n"
            "  --delay-ms N        wait N milliseconds before every answer (default 0)\n"
            "  --connect-delay-ms N  wait N more before the first answer on each new\n"
            "                      connection, like a handshake's round trip (default 0)\n"
            "  --announce VERSION  version the update notice names (default "
-        << lumikko::own_version << ")\n";
+        << lumikko::own_version
+        << ")\n"
+           "  --hostile           serve pages and pictures that try to hurt the program\n"
+           "                      (bombs, huge, cut and trickling answers, bad redirects)\n";
 }
 
 bool to_int(std::string_view s, int lo, int hi, int& value) {
@@ -46,6 +49,10 @@ int main(int argc, char** argv) {
         if (arg == "-h" || arg == "--help") {
             usage(std::cout);
             return 0;
+        }
+        if (arg == "--hostile") {
+            options.hostile = true;
+            continue;
         }
         if (i + 1 >= argc) {
             std::cerr << "lumikko-demo-site: " << arg << ": missing or unknown option\n";

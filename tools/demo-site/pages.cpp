@@ -142,41 +142,49 @@ std::string html_text(std::string_view bytes) {
 }
 
 std::string list_page(std::string_view origin, const ListRef& list, int page) {
-    const std::string heading = list_heading(list);
-    const int pages = list_page_count(list);
+    std::vector<ListEntry> entries;
+    for (int id : list_album_ids(list, page)) {
+        const Album a = album(id);
+        entries.push_back({std::string(origin) + album_path(a),
+                           std::string(origin) + thumbnail_path(id), a.title, a.image_count(),
+                           thumbnail_spec(id).width});
+    }
+    return list_page_of(list_heading(list), page, entries,
+                        page > 1 ? list_path(list, page - 1) : std::string(),
+                        page < list_page_count(list) ? list_path(list, page + 1) : std::string());
+}
+
+std::string list_page_of(std::string_view heading, int page, const std::vector<ListEntry>& entries,
+                         std::string_view previous_path, std::string_view next_path) {
     Html h;
-    head(h, heading + "_第" + std::to_string(page) + "页_头像小站");
+    head(h, std::string(heading) + "_第" + std::to_string(page) + "页_头像小站");
     site_header(h);
     h.line("<div class=\"main clearx\">");
     h << "<h2 class=\"title\">" << heading << "</h2>";
     h.line();
     h.line("<div class=\"c clearx\">");
     h.line("<ul class=\"g-gxlist-imgbox\">");
-    const auto ids = list_album_ids(list, page);
-    for (int id : ids) {
-        const Album a = album(id);
-        const std::string album_url = std::string(origin) + album_path(a);
-        const PictureSpec thumb = thumbnail_spec(id);
+    for (const ListEntry& e : entries) {
         h.line("<li>");
-        h << "<a class=\"img\" href=\"" << album_url << "\" target=\"_blank\" title=\"" << a.title
-          << "\"><img alt=\"" << a.title << "\" src=\"" << origin << thumbnail_path(id)
-          << "\" width=\"" << thumb.width << "\" height=\"" << thumb.height << "\"></a>";
+        h << "<a class=\"img\" href=\"" << e.album_url << "\" target=\"_blank\" title=\"" << e.title
+          << "\"><img alt=\"" << e.title << "\" src=\"" << e.thumbnail_url << "\" width=\""
+          << e.thumbnail_side << "\" height=\"" << e.thumbnail_side << "\"></a>";
         h.line();
-        h << "<p><span class=\"num\">" << a.image_count() << "张</span><a href=\"" << album_url
-          << "\" target=\"_blank\">" << a.title << "</a></p>";
+        h << "<p><span class=\"num\">" << e.image_count << "张</span><a href=\"" << e.album_url
+          << "\" target=\"_blank\">" << e.title << "</a></p>";
         h.line();
         h.line("</li>");
     }
     h.line("</ul>");
-    if (ids.empty())
+    if (entries.empty())
         h.line("<p class=\"empty\">没有更多头像了</p>");
     // The list's own pager uses neither of the album separators.
     h << "<div class=\"pager\">";
-    if (page > 1)
-        h << "<a href=\"" << list_path(list, page - 1) << "\">上一页</a> ";
+    if (!previous_path.empty())
+        h << "<a href=\"" << previous_path << "\">上一页</a> ";
     h << "<b>" << page << "</b>";
-    if (page < pages)
-        h << " <a href=\"" << list_path(list, page + 1) << "\">下一页</a>";
+    if (!next_path.empty())
+        h << " <a href=\"" << next_path << "\">下一页</a>";
     h.line("</div>");
     h << "</div>\r\n                <div class=\"r right\">\r\n";
     h.line("<h3>热门标签</h3>");
@@ -199,46 +207,58 @@ std::optional<std::string> album_page(std::string_view origin, int album_id, int
     if (page < 1 || page > a.page_count())
         return std::nullopt;
     const int count = a.images_per_page[page - 1];
-    Html h;
-    head(h,
-         a.title + (page > 1 ? "(第" + std::to_string(page) + "页)" : std::string()) + "_头像小站");
-    site_header(h);
-    h.line("<div class=\"tx_content\">");
-    h << "<h1>" << a.title << "</h1>";
-    h.line();
-    h << "<div class=\"info\">共" << a.image_count() << "张 · 第" << page << "页，共"
-      << a.page_count() << "页</div>";
-    h.line();
-    h.line("<ul class=\"g-List clearx avatarList1\" id=\"J_avatarList\">");
+    std::vector<AlbumEntry> avatars;
     for (int k = 1; k <= count; ++k) {
         const PictureSpec spec = avatar_spec(album_id, page, k);
-        const std::string url = std::string(origin) + avatar_path(album_id, page, k);
-        h << "<li><a href=\"" << url << "\" target=\"_blank\"><img src=\"" << url << "\" alt=\""
-          << a.title << " " << k << "\" width=\"" << spec.width << "\" height=\"" << spec.height
-          << "\"></a></li>";
-        h.line();
+        avatars.push_back({std::string(origin) + avatar_path(album_id, page, k),
+                           a.title + " " + std::to_string(k), spec.width, spec.height});
     }
-    h.line("</ul>");
+    Html pager;
     if (a.page_count() > 1) {
         // Exactly one 页 per page of the album in this pager once it is
         // percent-decoded: some albums write it as text, others only in the
         // encoded query of the links.
         const bool encoded = album_id % 2 == 0;
         const std::string stem = "/qqtouxiang/" + a.folder + "/" + std::to_string(album_id) + "_";
-        h << "<div class=\"pages\">";
+        pager << "<div class=\"pages\">";
         for (int k = 1; k <= a.page_count(); ++k) {
-            h << "<a class=\"bg_white" << (k == page ? " on" : "") << "\" href=\"" << stem << k
-              << ".html";
+            pager << "<a class=\"bg_white" << (k == page ? " on" : "") << "\" href=\"" << stem << k
+                  << ".html";
             if (encoded)
-                h << "?t=%E7%AC%AC" << k << "%E9%A1%B5\">" << k << "</a>";
+                pager << "?t=%E7%AC%AC" << k << "%E9%A1%B5\">" << k << "</a>";
             else
-                h << "?from=%E7%9B%B8%E5%86%8C\">第" << k << "页</a>";
+                pager << "?from=%E7%9B%B8%E5%86%8C\">第" << k << "页</a>";
         }
         if (page < a.page_count())
-            h << "<a class=\"bg_white next\" href=\"" << stem << page + 1
-              << ".html?from=%E7%9B%B8%E5%86%8C\">&gt;</a>";
-        h.line("</div>");
+            pager << "<a class=\"bg_white next\" href=\"" << stem << page + 1
+                  << ".html?from=%E7%9B%B8%E5%86%8C\">&gt;</a>";
+        pager.line("</div>");
     }
+    return album_page_of(
+        a.title + (page > 1 ? "(第" + std::to_string(page) + "页)" : std::string()), a.title,
+        "共" + std::to_string(a.image_count()) + "张 · 第" + std::to_string(page) + "页，共" +
+            std::to_string(a.page_count()) + "页",
+        avatars, pager.take());
+}
+
+std::string album_page_of(std::string_view title, std::string_view heading, std::string_view info,
+                          const std::vector<AlbumEntry>& avatars, std::string_view pager) {
+    Html h;
+    head(h, std::string(title) + "_头像小站");
+    site_header(h);
+    h.line("<div class=\"tx_content\">");
+    h << "<h1>" << heading << "</h1>";
+    h.line();
+    h << "<div class=\"info\">" << info << "</div>";
+    h.line();
+    h.line("<ul class=\"g-List clearx avatarList1\" id=\"J_avatarList\">");
+    for (const AlbumEntry& e : avatars) {
+        h << "<li><a href=\"" << e.url << "\" target=\"_blank\"><img src=\"" << e.url << "\" alt=\""
+          << e.alt << "\" width=\"" << e.width << "\" height=\"" << e.height << "\"></a></li>";
+        h.line();
+    }
+    h.line("</ul>");
+    h << pager;
     h.line("<div class=\"fx\">分享到：<a href=\"#\">QQ空间</a> <a href=\"#\">微博</a></div>");
     h.line("</div>");
     site_footer(h);

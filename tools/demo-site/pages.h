@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumikko::demo {
 
@@ -16,6 +17,29 @@ std::string list_page(std::string_view origin, const ListRef& list, int page);
 
 // Page `page` of the album (from 1); nothing beyond its last page.
 std::optional<std::string> album_page(std::string_view origin, int album_id, int page);
+
+// The markup of those two pages around what they show, for pages of other
+// albums than the catalogue's (the hostile site's).
+struct ListEntry {
+    std::string album_url;     // absolute
+    std::string thumbnail_url; // absolute
+    std::string title;         // safe inside HTML
+    int image_count = 0;
+    int thumbnail_side = 120;
+};
+// The pager links to previous_path and next_path where they are not empty.
+std::string list_page_of(std::string_view heading, int page, const std::vector<ListEntry>& entries,
+                         std::string_view previous_path, std::string_view next_path);
+
+struct AlbumEntry {
+    std::string url; // absolute
+    std::string alt;
+    int width = 0;
+    int height = 0;
+};
+// pager: the markup between the avatar list and the share bar.
+std::string album_page_of(std::string_view title, std::string_view heading, std::string_view info,
+                          const std::vector<AlbumEntry>& avatars, std::string_view pager);
 
 // The forum post that links the update notice as attachment.php?aid=<id>.
 constexpr int notice_attachment_id = 17;

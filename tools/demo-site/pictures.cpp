@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -539,7 +540,9 @@ struct JpegJob {
     unsigned long size = 0;
 };
 
-std::string encode_jpeg(const std::string& rgb, int width, int height) {
+} // namespace
+
+std::string encode_jpeg(const std::string& rgb, int width, int height, bool many_scans) {
     JpegJob job{};
     jpeg_compress_struct cinfo{};
     cinfo.err = jpeg_std_error(&job.mgr);
@@ -559,6 +562,19 @@ std::string encode_jpeg(const std::string& rgb, int width, int height) {
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 90, TRUE);
+    // Progressive, each scan one coefficient of one component and one bit of it
+    // (DC first, as the format asks).
+    std::vector<jpeg_scan_info> script;
+    if (many_scans) {
+        script.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 1});
+        script.push_back({3, {0, 1, 2, 0}, 0, 0, 1, 0});
+        for (int c = 0; c < 3; ++c)
+            for (int k = 1; k < 64; ++k)
+                for (const auto& [ah, al] : {std::pair{0, 2}, {2, 1}, {1, 0}})
+                    script.push_back({1, {c, 0, 0, 0}, k, k, ah, al});
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = static_cast<int>(script.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         auto* row = reinterpret_cast<JSAMPLE*>(const_cast<char*>(rgb.data())) +
@@ -587,6 +603,8 @@ std::string encode_png(const std::string& rgb, int width, int height) {
     bytes.resize(size);
     return bytes;
 }
+
+namespace {
 
 // ---- addresses ----------------------------------------------------------------
 

@@ -37,4 +37,9 @@ std::string render_rgb(const PictureSpec& spec);
 // The encoded file.
 std::string picture(const PictureSpec& spec);
 
+// Files of raw RGB pixels. The JPEG is baseline at quality 90, or with
+// many_scans progressive in one scan per coefficient, component and bit.
+std::string encode_jpeg(const std::string& rgb, int width, int height, bool many_scans = false);
+std::string encode_png(const std::string& rgb, int width, int height);
+
 } // namespace lumikko::demo

@@ -1,0 +1,214 @@
+// The program's loaders over the hostile demo site beside the ordinary one,
+// measured in one run: peak resident memory (VmHWM, reset between the two) and
+// the longest gap of the UI thread's event loop, while the same sequence of
+// loads runs against each: the hot list's pages 1 to 8 (on the hostile site:
+// every kind of picture, 30 MB, cut, trickling, garbage, nested, a redirect
+// loop, a redirect to file://), then the albums behind page 1's first seven
+// thumbnails and the second page of the first.
+//
+// Each site runs in a process of its own, so that what it holds (the 30 MB
+// pages) is not counted as the program's.
+//
+// Usage: bench_hostile [seconds a load may take before the next one stops it, default 3]
+
+#include "app/main_window.h"
+#include "bench/memory.h"
+#include "browse/album_loader.h"
+#include "browse/list_loader.h"
+#include "browse/state.h"
+#include "net/http.h"
+#include "net/origins.h"
+#include "net/workers.h"
+#include "res/resources.h"
+#include "tests/support/loop_gaps.h"
+#include "tools/demo-site/demo_site.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+using namespace lumikko;
+using bench::reset_peak;
+using bench::status_mib;
+using test::LoopGaps;
+
+namespace {
+
+// A demo site in a child process; it ends when the parent closes its pipe.
+struct SiteProcess {
+    pid_t pid = -1;
+    int port = -1;
+    int hold = -1; // the parent's end of the pipe the child waits on
+};
+
+SiteProcess start_site(bool hostile) {
+    int port_pipe[2], hold_pipe[2];
+    if (pipe(port_pipe) != 0 || pipe(hold_pipe) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(port_pipe[0]);
+        close(hold_pipe[1]);
+        demo::SiteOptions options;
+        options.hostile = hostile;
+        demo::DemoSite site(options);
+        const int port = site.start(0);
+        if (write(port_pipe[1], &port, sizeof port) != static_cast<ssize_t>(sizeof port))
+            _exit(1);
+        char byte = 0;
+        while (read(hold_pipe[0], &byte, 1) > 0) {
+        }
+        site.stop();
+        _exit(0);
+    }
+    close(port_pipe[1]);
+    close(hold_pipe[0]);
+    SiteProcess site{pid, -1, hold_pipe[1]};
+    if (pid < 0 || read(port_pipe[0], &site.port, sizeof site.port) != sizeof site.port)
+        site.port = -1;
+    close(port_pipe[0]);
+    return site;
+}
+
+void end_site(SiteProcess& site) {
+    if (site.hold >= 0)
+        close(site.hold);
+    if (site.pid > 0)
+        waitpid(site.pid, nullptr, 0);
+    site = {};
+}
+
+bool page_read(const PageLoad& load) {
+    return load.failure != FetchFailure::none || load.status != 0;
+}
+
+struct Run {
+    double before_mib = 0, peak_mib = 0, longest_gap_ms = 0, seconds = 0;
+    int loads = 0;
+    std::string cut_off;        // the loads the next one stopped
+    std::string longest_gap_in; // the load during which the longest gap fell
+};
+
+Run run_sequence(const std::string& origin, int bound_ms) {
+    site_origin = forum_origin = origin;
+    clear_navigation_state();
+    QPointer<MainWindow> window = new MainWindow(false);
+    window->show();
+    // The window's first paint is not the loads' doing.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    Run run;
+    run.before_mib = status_mib("VmRSS");
+    reset_peak();
+    LoopGaps gaps;
+    QElapsedTimer total;
+    total.start();
+    // Starts a load and waits for it to end, or at most bound_ms, after which
+    // the next load stops it (a trickle never ends by itself).
+    const auto load = [&](const std::string& what, const std::function<void()>& start,
+                          const std::function<const PageLoad&()>& outcome) {
+        LoopGaps step;
+        const auto note_gap = [&] {
+            if (step.longest_ms() > run.longest_gap_ms) {
+                run.longest_gap_ms = step.longest_ms();
+                run.longest_gap_in = what;
+            }
+        };
+        start();
+        ++run.loads;
+        QElapsedTimer clock;
+        clock.start();
+        while (!(page_read(outcome()) && running_workers() == 0)) {
+            if (clock.elapsed() > bound_ms) {
+                run.cut_off += (run.cut_off.empty() ? "" : ", ") + what;
+                note_gap();
+                return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        note_gap();
+    };
+    for (int page = 1; page <= 9; ++page)
+        load(
+            "list page " + std::to_string(page),
+            [page] {
+                set_up_hot_list();
+                list_page = page == 9 ? 1 : page; // back to page 1 for its albums
+                start_list_load();
+            },
+            list_page_load);
+    for (int n = 1; n <= 7; ++n) {
+        load(
+            "album " + std::to_string(n), [n] { on_thumbnail_pressed(n); }, album_page_load);
+        if (n == 1)
+            load("album 1 page 2", on_album_next_clicked, album_page_load);
+    }
+    window->repaint();
+    window->tabs()->set_current_page(0);
+    window->repaint();
+    QCoreApplication::processEvents();
+    run.seconds = static_cast<double>(total.elapsed()) / 1000.0;
+    run.peak_mib = status_mib("VmHWM");
+    if (gaps.longest_ms() > run.longest_gap_ms) {
+        run.longest_gap_ms = gaps.longest_ms();
+        run.longest_gap_in = "painting";
+    }
+    delete window.data();
+    stop_and_join_all_workers();
+    return run;
+}
+
+void print(const char* what, const Run& r) {
+    std::printf("%-8s resident before %5.0f MiB | peak %5.0f MiB | longest UI gap %6.1f ms (%s) | "
+                "%d loads in %5.1f s; stopped by the next: %s\n",
+                what, r.before_mib, r.peak_mib, r.longest_gap_ms, r.longest_gap_in.c_str(), r.loads,
+                r.seconds, r.cut_off.empty() ? "none" : r.cut_off.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The sites first: forking is only safe before the program starts threads.
+    SiteProcess normal_site = start_site(false);
+    SiteProcess hostile_site = start_site(true);
+    if (normal_site.port <= 0 || hostile_site.port <= 0) {
+        std::printf("the demo sites did not start\n");
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    init_resources();
+    init_http();
+    const int bound_ms = 1000 * (argc > 1 ? std::max(1, std::atoi(argv[1])) : 3);
+    if (!reset_peak())
+        std::printf("note: /proc/self/clear_refs cannot be written; peaks are since start\n");
+
+    const std::string host = "http://127.0.0.1:";
+    const Run normal = run_sequence(host + std::to_string(normal_site.port), bound_ms);
+    const Run hostile = run_sequence(host + std::to_string(hostile_site.port), bound_ms);
+    print("normal", normal);
+    print("hostile", hostile);
+    std::printf("hostile/normal: peak resident %.2fx, longest UI gap %.2fx; goals: hostile peak "
+                "< 300 MiB, UI gap < 16 ms\n",
+                hostile.peak_mib / std::max(1.0, normal.peak_mib),
+                hostile.longest_gap_ms / std::max(0.1, normal.longest_gap_ms));
+
+    stop_and_join_all_workers();
+    release_http();
+    // The later child holds a copy of the earlier one's pipe: end it first.
+    end_site(hostile_site);
+    end_site(normal_site);
+    return 0;
+}
