@@ -123,7 +123,7 @@ void time_loads(int round_trip_ms, int runs) {
     site_origin = site.origin();
 
     Timing list, album;
-    std::vector<double> longest_gaps;
+    std::vector<double> longest_gaps, idle_gaps;
     for (int run = 0; run < runs; ++run) {
         // Every run starts without a kept connection, like the program's first load.
         release_http();
@@ -159,6 +159,17 @@ void time_loads(int round_trip_ms, int runs) {
         album.program.push_back(clock.nsecsElapsed() / 1e6);
         const std::vector<std::string> album_urls = urls_of(site, from);
         longest_gaps.push_back(gaps.longest_ms());
+        // The same window doing nothing for as long: how much of a pause is the
+        // machine's own (this one is shared and noisy).
+        {
+            const qint64 loads_ms = static_cast<qint64>(list.program.back() + album.program.back());
+            LoopGaps idle;
+            QElapsedTimer idle_clock;
+            idle_clock.start();
+            while (idle_clock.elapsed() < loads_ms)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            idle_gaps.push_back(idle.longest_ms());
+        }
         delete window.data();
 
         list.one_connection.push_back(replay_ms(list_urls, true));
@@ -173,8 +184,10 @@ void time_loads(int round_trip_ms, int runs) {
     report("list load", list);
     report("album page", album);
     std::printf("UI event loop while loading: longest gap %.1f ms (median of the runs' longest), "
-                "%.1f ms at worst (goal < 16)\n",
-                median(longest_gaps), *std::max_element(longest_gaps.begin(), longest_gaps.end()));
+                "%.1f ms at worst (goal < 16); the same window idle as long: %.1f ms, %.1f ms at "
+                "worst\n",
+                median(longest_gaps), *std::max_element(longest_gaps.begin(), longest_gaps.end()),
+                median(idle_gaps), *std::max_element(idle_gaps.begin(), idle_gaps.end()));
     stop_and_join_all_workers();
 }
 

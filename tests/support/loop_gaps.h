@@ -14,6 +14,7 @@ class LoopGaps {
 public:
     explicit LoopGaps(int interval_ms = 1) {
         timer_.setInterval(interval_ms);
+        timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (clock_.isValid())
                 longest_ = std::max(longest_, static_cast<double>(clock_.nsecsElapsed()) / 1e6);
