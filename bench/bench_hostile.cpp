@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,9 @@ SiteProcess start_site(bool hostile) {
         return {};
     const pid_t pid = fork();
     if (pid == 0) {
+        // The site stands for a server elsewhere: it should not take the
+        // processors from the program being measured.
+        setpriority(PRIO_PROCESS, 0, 19);
         close(port_pipe[0]);
         close(hold_pipe[1]);
         demo::SiteOptions options;

@@ -1,5 +1,7 @@
 #include "net/workers.h"
 
+#include "net/thread_priority.h"
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -52,6 +54,7 @@ WorkerHandle start_worker(std::function<void(std::stop_token)> routine, std::sto
     worker.finished = std::make_shared<std::atomic<bool>>(false);
     worker.thread = std::jthread(
         [routine = std::move(routine), finished = worker.finished](std::stop_token stop) {
+            lower_this_thread_priority();
             try {
                 routine(stop);
             } catch (...) {

@@ -8,6 +8,12 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace lumikko {
 namespace {
 
@@ -40,6 +46,25 @@ protected:
         EXPECT_EQ(running_workers(), 0);
     }
 };
+
+#if defined(__linux__)
+TEST_F(Workers, RunBelowTheStartingThreadsPriority) {
+    const auto own_priority = [] {
+        return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    };
+    const int starter = own_priority();
+    std::atomic<int> worker = starter;
+    std::atomic<bool> done = false;
+    start_worker([&](std::stop_token) {
+        worker = own_priority();
+        done = true;
+    });
+    ASSERT_TRUE(eventually([&] { return done.load(); }));
+    // Lower priority is a higher nice value (capped at 19).
+    EXPECT_GT(worker.load(), starter);
+    EXPECT_EQ(own_priority(), starter); // the caller keeps its own
+}
+#endif
 
 TEST_F(Workers, StopReachesTheRoutineAndJoinWaitsForIt) {
     std::atomic<bool> saw_stop = false;
