@@ -12,6 +12,7 @@
 // Usage: bench_hostile [seconds a load may take before the next one stops it, default 3]
 
 #include "app/main_window.h"
+#include "bench/event_loop.h"
 #include "bench/memory.h"
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
@@ -106,11 +107,7 @@ Run run_sequence(const std::string& origin, int bound_ms) {
     clear_navigation_state();
     QPointer<MainWindow> window = new MainWindow(false);
     window->show();
-    // The window's first paint is not the loads' doing.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::let_window_settle();
 
     Run run;
     run.before_mib = status_mib("VmRSS");

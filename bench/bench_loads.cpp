@@ -12,6 +12,7 @@
 // Usage: bench_loads [round trip ms, default 40] [runs, default 5]
 
 #include "app/main_window.h"
+#include "bench/event_loop.h"
 #include "bench/memory.h"
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
@@ -129,11 +130,7 @@ void time_loads(int round_trip_ms, int runs) {
         release_http();
         QPointer<MainWindow> window = new MainWindow(false);
         window->show();
-        // The window's first paint is not the loads' doing.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::let_window_settle();
         LoopGaps gaps;
 
         clear_navigation_state();
@@ -164,10 +161,7 @@ void time_loads(int round_trip_ms, int runs) {
         {
             const qint64 loads_ms = static_cast<qint64>(list.program.back() + album.program.back());
             LoopGaps idle;
-            QElapsedTimer idle_clock;
-            idle_clock.start();
-            while (idle_clock.elapsed() < loads_ms)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            bench::run_events_for(loads_ms);
             idle_gaps.push_back(idle.longest_ms());
         }
         delete window.data();
