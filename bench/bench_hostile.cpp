@@ -128,16 +128,9 @@ Run run_sequence(const std::string& origin, int bound_ms) {
         };
         start();
         ++run.loads;
-        QElapsedTimer clock;
-        clock.start();
-        while (!(page_read(outcome()) && running_workers() == 0)) {
-            if (clock.elapsed() > bound_ms) {
-                run.cut_off += (run.cut_off.empty() ? "" : ", ") + what;
-                note_gap();
-                return;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        if (!bench::run_events_until([&] { return page_read(outcome()) && running_workers() == 0; },
+                                     bound_ms))
+            run.cut_off += (run.cut_off.empty() ? "" : ", ") + what;
         note_gap();
     };
     for (int page = 1; page <= 9; ++page)

@@ -52,18 +52,6 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Runs the event loop until `done`, or at most 60 s; false on time-out.
-bool run_until(const std::function<bool()>& done) {
-    QElapsedTimer bound;
-    bound.start();
-    while (!done()) {
-        if (bound.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // ---- the two reference clients ------------------------------------------------------
 
 size_t discard(char*, size_t size, size_t count, void*) {
@@ -139,7 +127,8 @@ void time_loads(int round_trip_ms, int runs) {
         QElapsedTimer clock;
         clock.start();
         start_list_load();
-        if (!run_until([] { return thumbnails_shown == 18 && running_workers() == 0; })) {
+        if (!bench::run_events_until(
+                [] { return thumbnails_shown == 18 && running_workers() == 0; })) {
             std::printf("the list load did not finish\n");
             return;
         }
@@ -149,7 +138,8 @@ void time_loads(int round_trip_ms, int runs) {
         from = site.request_log().size();
         clock.restart();
         on_thumbnail_pressed(1);
-        if (!run_until([] { return album_page_load().items > 0 && running_workers() == 0; })) {
+        if (!bench::run_events_until(
+                [] { return album_page_load().items > 0 && running_workers() == 0; })) {
             std::printf("the album load did not finish\n");
             return;
         }
@@ -211,10 +201,11 @@ void measure_bombs() {
     clear_navigation_state();
     set_up_hot_list();
     start_list_load();
-    bool shown = run_until([] { return thumbnails_shown == 18 && running_workers() == 0; });
+    bool shown =
+        bench::run_events_until([] { return thumbnails_shown == 18 && running_workers() == 0; });
     on_thumbnail_pressed(1);
-    shown =
-        shown && run_until([] { return album_page_load().items > 0 && running_workers() == 0; });
+    shown = shown && bench::run_events_until(
+                         [] { return album_page_load().items > 0 && running_workers() == 0; });
     // Paint what is on screen, both tabs.
     window->repaint();
     window->tabs()->set_current_page(0);
