@@ -4,10 +4,13 @@
 
 #include "app/page_messages.h"
 #include "app/preview_window.h"
-#include "app/toolkit/controls.h"
-#include "app/toolkit/form.h"
 #include "browse/page_load.h"
 #include "generated/version.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+#include "toolkit/message_panel.h"
+#include "toolkit/picture_controls.h"
+#include "toolkit/tab_control.h"
 #include "update/update_check.h"
 
 #include <QKeyCombination>

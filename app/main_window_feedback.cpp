@@ -9,8 +9,8 @@
 #include "browse/list_loader.h"
 #include "browse/navigation.h"
 #include "browse/state.h"
-#include "net/encoding.h"
 #include "net/origins.h"
+#include "text/encoding.h"
 
 #include <QApplication>
 #include <QFontMetrics>

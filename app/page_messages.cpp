@@ -19,6 +19,8 @@ QString page_failure_message(const PageLoad& load, PageKind kind) {
                                        : QStringLiteral("这一页的地址无法打开");
     case FetchFailure::stopped:
         return QStringLiteral("载入已停止");
+    case FetchFailure::not_started:
+        return QStringLiteral("程序无法发出请求");
     case FetchFailure::none:
         break;
     }

@@ -1,9 +1,10 @@
 #include "app/preview_window.h"
 
-#include "app/toolkit/dialogs.h"
+#include "app/button_looks.h"
 #include "app/ui_text.h"
 #include "picture/decoder.h"
 #include "res/resources.h"
+#include "toolkit/dialogs.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -19,8 +20,6 @@
 namespace lumikko {
 
 std::function<QDateTime()> preview_clock = [] { return QDateTime::currentDateTime(); };
-
-namespace {} // namespace
 
 QString default_picture_name(const QDateTime& time) {
     const QDate date = time.date();
@@ -48,24 +47,13 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
     set_free_move(false);
     resize(380, 250);
 
-    auto* close = place(new PictureButton(this, button_picture(QStringLiteral("close_normal")),
-                                          button_picture(QStringLiteral("close_hover")),
-                                          button_picture(QStringLiteral("close_pressed"))),
-                        name("图形按钮1"), 2, 2, 32, 32);
-    close->setFocusPolicy(Qt::NoFocus);
-    close->setToolTip(name("关闭 (Esc)"));
-    close->setAccessibleName(name("关闭"));
-    close->setAccessibleDescription(name("关闭预览"));
+    auto* close =
+        make_button(this, name("图形按钮1"), {2, 2, 32, 32}, chrome_look(QStringLiteral("close")),
+                    Qt::NoFocus, {name("关闭 (Esc)"), name("关闭"), name("关闭预览")});
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);
     // Same look as the main window's minimise button, and deliberately inert.
-    auto* minimise =
-        place(new PictureButton(this, button_picture(QStringLiteral("minimise_normal")),
-                                button_picture(QStringLiteral("minimise_hover")),
-                                button_picture(QStringLiteral("minimise_pressed"))),
-              name("图形按钮2"), 34, 2, 32, 32);
-    minimise->setFocusPolicy(Qt::NoFocus);
-    minimise->setAccessibleName(name("最小化"));
-    minimise->setAccessibleDescription(name("预览窗口不能最小化"));
+    make_button(this, name("图形按钮2"), {34, 2, 32, 32}, chrome_look(QStringLiteral("minimise")),
+                Qt::NoFocus, {{}, name("最小化"), name("预览窗口不能最小化")});
 
     auto* canvas = place(new Canvas(this, Canvas::Layout::TopLeftClip, QColor(243, 243, 243)),
                          name("画板1"), 2, 36, 376, 212);
@@ -73,19 +61,15 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
         place(new PictureBox(canvas, QColor(243, 243, 243)), name("图片框1"), 54, 10, 160, 160);
     small_ =
         place(new PictureBox(canvas, QColor(243, 243, 243)), name("图片框2"), 224, 70, 100, 100);
-    auto* save = place(new PictureButton(canvas, button_picture(QStringLiteral("save"))),
-                       name("图形按钮3"), 67, 174, 114, 32);
-    save->setFocusPolicy(Qt::TabFocus);
-    save->setToolTip(name("保存图片 (Ctrl+S)"));
-    save->setAccessibleName(name("保存图片"));
-    save->setAccessibleDescription(name("把这张头像保存为 .jpg 文件"));
+    auto* save = make_button(
+        canvas, name("图形按钮3"), {67, 174, 114, 32}, plain_look(QStringLiteral("save")),
+        Qt::TabFocus,
+        {name("保存图片 (Ctrl+S)"), name("保存图片"), name("把这张头像保存为 .jpg 文件")});
     connect(save, &QAbstractButton::clicked, this, &PreviewWindow::save_preview_picture);
-    auto* copy = place(new PictureButton(canvas, button_picture(QStringLiteral("copy"))),
-                       name("图形按钮4"), 191, 174, 114, 32);
-    copy->setFocusPolicy(Qt::TabFocus);
-    copy->setToolTip(name("复制图片 (Ctrl+C)"));
-    copy->setAccessibleName(name("复制图片"));
-    copy->setAccessibleDescription(name("把这张头像复制到剪贴板"));
+    auto* copy =
+        make_button(canvas, name("图形按钮4"), {191, 174, 114, 32},
+                    plain_look(QStringLiteral("copy")), Qt::TabFocus,
+                    {name("复制图片 (Ctrl+C)"), name("复制图片"), name("把这张头像复制到剪贴板")});
     connect(copy, &QAbstractButton::clicked, this, &PreviewWindow::copy_preview_picture);
     large_->setAccessibleName(name("头像 160×160"));
     small_->setAccessibleName(name("头像 100×100"));

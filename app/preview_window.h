@@ -2,8 +2,9 @@
 // The preview: one avatar at 160x160 and 100x100, saved as a .jpg file or
 // copied to the clipboard.
 
-#include "app/toolkit/controls.h"
-#include "app/toolkit/form.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+#include "toolkit/picture_controls.h"
 
 #include <QDateTime>
 

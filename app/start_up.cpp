@@ -3,8 +3,9 @@
 #include "app/main_window.h"
 #include "browse/state.h"
 #include "net/http.h"
-#include "net/workers.h"
 #include "res/resources.h"
+#include "work/ui_thread.h"
+#include "work/workers.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -56,6 +57,7 @@ int start_up() {
     init_resources();
     QApplication::setWindowIcon(program_icon());
     init_http();
+    make_ui_context();
     install_translations();
     QApplication::setQuitOnLastWindowClosed(false);
 

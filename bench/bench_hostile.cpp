@@ -19,10 +19,11 @@
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "net/workers.h"
 #include "res/resources.h"
 #include "tests/support/loop_gaps.h"
 #include "tools/demo-site/demo_site.h"
+#include "work/ui_thread.h"
+#include "work/workers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     init_resources();
     init_http();
+    make_ui_context();
     const int bound_ms = 1000 * (argc > 1 ? std::max(1, std::atoi(argv[1])) : 3);
     if (!reset_peak())
         std::printf("note: /proc/self/clear_refs cannot be written; peaks are since start\n");

@@ -19,11 +19,12 @@
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "net/workers.h"
 #include "res/resources.h"
 #include "tests/support/loop_gaps.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/hostile.h"
+#include "work/ui_thread.h"
+#include "work/workers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     init_resources();
     init_http();
+    make_ui_context();
     const int round_trip_ms = argc > 1 ? std::atoi(argv[1]) : 40;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 

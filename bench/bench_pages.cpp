@@ -58,10 +58,10 @@ void load_list_over_loopback(benchmark::State& state) {
     }
     const std::string url = site.origin() + "/qqtouxiang/hot30//1";
     for (auto _ : state) {
-        const ListPage list = parse_list_page(body_to_text(read_http_file(url)));
+        const ListPage list = parse_list_page(body_to_text(fetch_page(url).body));
         const std::size_t n = std::min<std::size_t>(18, list.thumbnails.size());
         for (std::size_t k = 0; k < n; ++k)
-            benchmark::DoNotOptimize(decode_picture(http_request(list.thumbnails[k])));
+            benchmark::DoNotOptimize(decode_picture(fetch_picture(list.thumbnails[k]).body));
     }
 }
 BENCHMARK(load_list_over_loopback)->Unit(benchmark::kMillisecond);

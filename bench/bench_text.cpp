@@ -1,5 +1,5 @@
 // Text primitives over a list page about the size of the avatar site's (~150 KB).
-#include "browse/text.h"
+#include "text/text.h"
 
 #include <benchmark/benchmark.h>
 

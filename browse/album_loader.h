@@ -4,7 +4,7 @@
 // newest load wins and an older one places nothing more.
 
 #include "browse/page_load.h"
-#include "browse/text.h"
+#include "text/text.h"
 
 #include <stop_token>
 

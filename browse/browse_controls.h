@@ -3,7 +3,9 @@
 // window fills this in when it is created; everything here is used on the UI
 // thread only, and only while `window` is alive.
 
-#include "app/toolkit/controls.h"
+#include "toolkit/controls.h"
+#include "toolkit/picture_controls.h"
+#include "toolkit/tab_control.h"
 
 #include <QPointer>
 
@@ -29,10 +31,6 @@ extern BrowseControls browse_controls;
 inline bool browse_window_alive() {
     return !browse_controls.window.isNull();
 }
-
-// The object that workers post their results to. It lives as long as the
-// application object, which outlasts every worker (they are joined first).
-QObject* ui_context();
 
 // The grid's picture while a thumbnail is on its way: the bytes of a 120x120
 // white bitmap with a small picture symbol, and their decoded image.

@@ -1,13 +1,11 @@
 #include "browse/list_loader.h"
 
-#include "app/toolkit/ui_thread.h"
 #include "browse/browse_controls.h"
+#include "browse/load_series.h"
 #include "browse/site_pages.h"
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "net/workers.h"
-#include "picture/decoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,32 +18,18 @@ namespace {
 constexpr int grid_slots = 18;
 constexpr int grid_slot_side = 120;
 
-int list_load = 0;
-PageLoad last_page_load;
+LoadSeries list_loads(list_loader_thread);
 TextArray album_titles;
-LoadWatcher watcher;
-// Shared by a list load's page loader and the thumbnail loader it starts, so
-// one stop reaches both, whether or not the page loader has ended.
-std::stop_source list_load_stop;
-
-bool is_current(int load) {
-    return load == list_load && browse_window_alive();
-}
 
 void set_list_paging_enabled(bool on) {
     browse_controls.list_previous->setEnabled(on);
     browse_controls.list_next->setEnabled(on);
 }
 
-void tell(LoadStage stage) {
-    if (watcher)
-        watcher(stage);
-}
-
 } // namespace
 
 const PageLoad& list_page_load() {
-    return last_page_load;
+    return list_loads.page_load();
 }
 
 Text list_album_title(int n) {
@@ -54,8 +38,8 @@ Text list_album_title(int n) {
     return album_titles[static_cast<std::size_t>(n - 1)];
 }
 
-void watch_list_loads(LoadWatcher w) {
-    watcher = std::move(w);
+void watch_list_loads(LoadWatcher watcher) {
+    list_loads.watch(std::move(watcher));
 }
 
 void reset_list_view() {
@@ -67,28 +51,21 @@ void reset_list_view() {
 }
 
 void start_list_load() {
-    stop_worker(list_loader_thread);
-    list_load_stop.request_stop();
-    list_load_stop = std::stop_source();
-    const int load = ++list_load;
-    last_page_load = PageLoad{};
     album_titles.clear();
-
     list_url = compose_list_url();
     reset_list_view();
     // What the page loader does first, done here at once so that a second click
     // on a paging button cannot slip in before the worker gets going.
+    qreal ratio = 1;
     if (browse_window_alive()) {
         set_list_paging_enabled(false);
         browse_controls.tabs->set_current_page(0);
+        ratio = browse_controls.window->devicePixelRatioF();
     }
-    const std::stop_token load_stop = list_load_stop.get_token();
-    list_loader_thread =
-        start_worker([load, url = list_url, load_stop](
-                         std::stop_token stop) { load_list_page(stop, load, url, load_stop); },
-                     load_stop);
-    if (browse_window_alive())
-        tell(LoadStage::started);
+    list_loads.start("load list page " + list_url,
+                     [url = list_url, ratio](std::stop_token stop, int load) {
+                         load_list_page(stop, load, url, ratio);
+                     });
 }
 
 void start_list(std::string_view path, Text tag) {
@@ -118,17 +95,16 @@ void on_list_next_clicked() {
     start_list_load();
 }
 
-void load_list_page(std::stop_token stop, int load, Text url, std::stop_token load_stop) {
+void load_list_page(std::stop_token stop, int load, Text url, qreal pixel_ratio) {
     const FetchResult fetched = fetch_page(url, stop);
     if (stop.stop_requested())
         return;
     ListPage page = parse_list_page(body_to_text(fetched.body));
     const PageLoad outcome{fetched.failure, fetched.status, static_cast<int>(page.links.size())};
 
-    post_to_ui(ui_context(), [load, page = std::move(page), outcome, load_stop] {
-        if (!is_current(load))
-            return;
-        last_page_load = outcome;
+    TextArray thumbnails = page.thumbnails;
+    thumbnails.resize(std::min<std::size_t>(grid_slots, thumbnails.size()));
+    list_loads.post(load, [page = std::move(page), outcome] {
         album_titles = page.titles;
         list_thumbnail_urls.clear();
         for (std::size_t k = 0; k < page.links.size(); ++k) {
@@ -136,49 +112,30 @@ void load_list_page(std::stop_token stop, int load, Text url, std::stop_token lo
             browse_controls.albums->append(page.links[k]);
         }
         thumbnails_shown = 0;
-        // The thumbnail loader stops with the list load that started it.
-        const qreal ratio = browse_controls.window->devicePixelRatioF();
-        start_worker([load, urls = page.thumbnails, ratio](
-                         std::stop_token stop) { load_list_thumbnails(stop, load, urls, ratio); },
-                     load_stop);
-        tell(LoadStage::page_read);
+        list_loads.set_page_load(outcome);
     });
-}
 
-void load_list_thumbnails(std::stop_token stop, int load, TextArray urls, qreal pixel_ratio) {
     // A slot keeps no more of its picture than it shows.
     const int side = static_cast<int>(std::ceil(grid_slot_side * pixel_ratio));
-    const PictureFit fit = PictureFit::fitted(QSize(side, side));
-    const int slots = std::min<int>(grid_slots, static_cast<int>(urls.size()));
-    for (int k = 0; k < slots; ++k) {
-        Bytes picture = fetch_picture(urls[k], stop).body;
-        if (stop.stop_requested())
-            return;
-        QImage image = decode_picture(picture, fit, stop);
-        if (stop.stop_requested())
-            return;
-        post_to_ui(ui_context(), [load, k, picture = std::move(picture), image = std::move(image)] {
-            if (!is_current(load))
-                return;
-            const bool broken = image.isNull();
-            browse_controls.grid[k]->set_picture(picture, image);
-            if (broken)
-                browse_controls.grid[k]->mark_broken();
-            ++thumbnails_shown;
-            if (k == grid_slots - 1)
-                set_list_paging_enabled(true);
-        });
-    }
-    post_to_ui(ui_context(), [load, slots] {
-        if (!is_current(load))
-            return;
+    load_pictures(list_loads, load, thumbnails, PictureFit::fitted(QSize(side, side)),
+                  EmptyUrl::broken, stop, [](const LoadedPicture& picture) {
+                      Canvas* slot = browse_controls.grid[static_cast<std::size_t>(picture.slot)];
+                      slot->set_picture(picture.bytes, picture.image);
+                      if (picture.image.isNull())
+                          slot->mark_broken();
+                      ++thumbnails_shown;
+                      if (picture.slot == grid_slots - 1)
+                          set_list_paging_enabled(true);
+                  });
+    if (stop.stop_requested())
+        return;
+    list_loads.post(load, [slots = static_cast<int>(thumbnails.size())] {
         // A short page or a failed one: the user can still go back, but there is
         // nothing after it.
         if (slots < grid_slots) {
             browse_controls.list_previous->setEnabled(list_page > 1);
             browse_controls.list_next->setEnabled(false);
         }
-        tell(LoadStage::finished);
     });
 }
 

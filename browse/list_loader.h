@@ -7,7 +7,7 @@
 // or the paging buttons, and its transfers are stopped.
 
 #include "browse/page_load.h"
-#include "browse/text.h"
+#include "text/text.h"
 
 #include <QtGlobal>
 
@@ -44,10 +44,10 @@ Text list_album_title(int n);
 // function stops telling.
 void watch_list_loads(LoadWatcher watcher);
 
-// Worker routines, handed what they need when they start.
-// load_stop is the list load's own stop, which the thumbnail loader shares;
-// pixel_ratio is the screen's, for decoding thumbnails at the size they show.
-void load_list_page(std::stop_token stop, int load, Text url, std::stop_token load_stop);
-void load_list_thumbnails(std::stop_token stop, int load, TextArray urls, qreal pixel_ratio);
+// Worker routine, handed what it needs when it starts: fetches the page at
+// `url`, places what it lists, then fetches and places up to eighteen
+// thumbnails. pixel_ratio is the screen's, for decoding thumbnails at the size
+// they show.
+void load_list_page(std::stop_token stop, int load, Text url, qreal pixel_ratio);
 
 } // namespace lumikko

@@ -2,7 +2,7 @@
 
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
-#include "net/encoding.h"
+#include "text/encoding.h"
 
 namespace lumikko {
 

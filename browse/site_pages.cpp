@@ -1,6 +1,6 @@
 #include "browse/site_pages.h"
 
-#include "net/encoding.h"
+#include "text/encoding.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 // Cutting list pages and album pages of the avatar site apart. Pure functions:
 // no Qt, no network.
 
-#include "browse/text.h"
+#include "text/text.h"
 
 #include <string_view>
 

@@ -2,8 +2,8 @@
 // The navigation state: what the program remembers between one user action and
 // the next. Touched only on the UI thread; workers are handed copies.
 
-#include "browse/text.h"
-#include "net/workers.h"
+#include "text/text.h"
+#include "work/workers.h"
 
 namespace lumikko {
 

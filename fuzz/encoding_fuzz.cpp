@@ -3,7 +3,7 @@
 // encode and decode again.
 
 #include "fuzz/fuzz_support.h"
-#include "net/encoding.h"
+#include "text/encoding.h"
 
 #include <cstdint>
 

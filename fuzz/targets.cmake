@@ -2,6 +2,6 @@
 # replay tests both read this list.
 set(lumikko_fuzz_targets text encoding pages picture)
 set(lumikko_fuzz_libs_text lumikko_text)
-set(lumikko_fuzz_libs_encoding lumikko_net)
+set(lumikko_fuzz_libs_encoding lumikko_text)
 set(lumikko_fuzz_libs_pages lumikko_browse)
 set(lumikko_fuzz_libs_picture lumikko_picture)

@@ -6,8 +6,8 @@
 // Input: a control field, the text, a needle (or start marker) and a
 // replacement (or end marker), separated by zero bytes.
 
-#include "browse/text.h"
 #include "fuzz/fuzz_support.h"
+#include "text/text.h"
 
 #include <climits>
 #include <cstdint>

@@ -6,9 +6,7 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <climits>
 #include <mutex>
 #include <utility>
@@ -210,12 +208,12 @@ FetchFailure failure_of(CURLcode result, const Sink& sink) {
 FetchResult perform(CURL* easy, Sink& sink, std::stop_token stop, std::string* response_headers) {
     MultiHandle multi(curl_multi_init());
     if (!multi)
-        return failed(FetchFailure::cannot_connect);
+        return failed(FetchFailure::not_started);
     CURLcode result = CURLE_FAILED_INIT;
     {
         MultiAttachment attachment(multi.get(), easy);
         if (!attachment.ok())
-            return failed(FetchFailure::cannot_connect);
+            return failed(FetchFailure::not_started);
         std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
 
         int running = 1;
@@ -289,6 +287,11 @@ std::string complete_headers(std::string_view url, std::string_view extra_header
     return text;
 }
 
+bool is_post(const FetchRequest& request) {
+    return request.own_headers && request.method.size() == 4 &&
+           starts_with_nocase(request.method, "post");
+}
+
 // Sets up and runs one transfer.
 FetchResult transfer(const FetchRequest& request, std::stop_token stop,
                      std::string* response_headers) {
@@ -298,7 +301,7 @@ FetchResult transfer(const FetchRequest& request, std::stop_token stop,
     if (stop.stop_requested())
         return failed(FetchFailure::stopped);
     // Without a handle from curl nothing can be sent at all.
-    const FetchResult no_transfer = failed(FetchFailure::cannot_connect);
+    const FetchResult no_transfer = failed(FetchFailure::not_started);
     Sink sink;
     EasyHandle easy = open_transfer(target, sink);
     if (!easy)
@@ -313,11 +316,7 @@ FetchResult transfer(const FetchRequest& request, std::stop_token stop,
     const std::string proxy_url = use_proxy ? "http://" + *request.proxy : std::string();
     curl_easy_setopt(easy.get(), CURLOPT_PROXY, proxy_url.c_str());
 
-    std::string upper(request.method);
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
-        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    });
-    const bool post = upper == "POST";
+    const bool post = is_post(request);
     const std::string& post_data = request.post_data;
 
     HeaderList headers;
@@ -369,48 +368,33 @@ std::string_view failure_name(FetchFailure failure) {
         return "URL refused";
     case FetchFailure::stopped:
         return "stopped";
+    case FetchFailure::not_started:
+        return "not started";
     }
     return "unknown";
 }
 
-FetchResult fetch(const FetchRequest& request, std::stop_token stop,
-                  std::string* response_headers) {
+FetchResult http_request(const FetchRequest& request, std::stop_token stop,
+                         std::string* response_headers) {
     FetchResult outcome = transfer(request, stop, response_headers);
     if (!outcome.ok() || outcome.status >= 400)
-        qCDebug(net_log).nospace()
-            << "GET " << request.url.c_str() << ": " << failure_name(outcome.failure).data()
-            << ", status " << outcome.status << ", " << outcome.body.size() << " bytes";
+        qCDebug(net_log).nospace() << (is_post(request) ? "POST " : "GET ") << request.url.c_str()
+                                   << ": " << failure_name(outcome.failure).data() << ", status "
+                                   << outcome.status << ", " << outcome.body.size() << " bytes";
     return outcome;
 }
 
 FetchResult fetch_picture(std::string_view url, std::stop_token stop) {
     FetchRequest request;
     request.url = url;
-    return fetch(request, std::move(stop));
+    return http_request(request, std::move(stop));
 }
 
 FetchResult fetch_page(std::string_view url, std::stop_token stop) {
     FetchRequest request;
     request.url = url;
     request.own_headers = false;
-    return fetch(request, std::move(stop));
-}
-
-Bytes http_request(std::string_view url, std::string_view method,
-                   const std::optional<std::string>& proxy, std::string_view extra_headers,
-                   std::string_view post_data, std::string* response_headers,
-                   std::stop_token stop) {
-    FetchRequest request;
-    request.url = url;
-    request.method = method;
-    request.proxy = proxy;
-    request.extra_headers = extra_headers;
-    request.post_data = post_data;
-    return fetch(request, std::move(stop), response_headers).body;
-}
-
-Bytes read_http_file(std::string_view url, std::stop_token stop) {
-    return fetch_page(url, std::move(stop)).body;
+    return http_request(request, std::move(stop));
 }
 
 void init_http() {

@@ -4,7 +4,7 @@
 // kept-alive connections through one shared connection cache. A stop request
 // ends a transfer in flight at once.
 
-#include "browse/text.h"
+#include "text/text.h"
 
 #include <optional>
 #include <stop_token>
@@ -29,6 +29,7 @@ enum class FetchFailure {
     over_cap,       // the body passed max_body_bytes; the body holds the first ones
     url_refused,    // another scheme or a bad host, redirects included, or endless redirects
     stopped,        // the caller's stop; the body is empty
+    not_started,    // libcurl gave no handle (out of memory): nothing was sent
 };
 
 // Short English name of a failure kind, for the log.
@@ -57,27 +58,13 @@ struct FetchRequest {
 
 // The one transfer routine under everything below. With response_headers, it
 // receives the raw header block of the final answer.
-FetchResult fetch(const FetchRequest& request, std::stop_token stop = {},
-                  std::string* response_headers = nullptr);
+FetchResult http_request(const FetchRequest& request, std::stop_token stop = {},
+                         std::string* response_headers = nullptr);
 
 // A picture: a plain GET with the request routine's header text.
 FetchResult fetch_picture(std::string_view url, std::stop_token stop = {});
 // A page: the page reader's plain GET.
 FetchResult fetch_page(std::string_view url, std::stop_token stop = {});
-
-// GET (or POST when method is "post" in any case) of `url` with the default
-// Accept, Referer and Accept-Language lines added to extra_headers where it lacks
-// them. Returns the body whatever the status; empty when nothing arrived, the URL
-// or a redirect was refused, or on a stop; the bytes so far when the transfer
-// breaks after some data or passes the body cap.
-Bytes http_request(std::string_view url, std::string_view method = {},
-                   const std::optional<std::string>& proxy = std::nullopt,
-                   std::string_view extra_headers = {}, std::string_view post_data = {},
-                   std::string* response_headers = nullptr, std::stop_token stop = {});
-
-// The page reader: a plain GET with libcurl's defaults (plus our agent string),
-// same limits, same failure rules as http_request.
-Bytes read_http_file(std::string_view url, std::stop_token stop = {});
 
 // Sets libcurl up and makes the shared connection cache; called before the
 // first worker starts (and by the routines above, harmlessly, when nobody did).

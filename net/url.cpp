@@ -1,7 +1,8 @@
 #include "net/url.h"
 
+#include "text/text.h"
+
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 namespace lumikko {
@@ -74,22 +75,6 @@ std::string escaped_path(std::string_view path) {
 }
 
 } // namespace
-
-char ascii_lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
-}
-
-bool contains_nocase(std::string_view text, std::string_view needle) {
-    return std::search(text.begin(), text.end(), needle.begin(), needle.end(), [](char a, char b) {
-               return ascii_lower(a) == ascii_lower(b);
-           }) != text.end();
-}
 
 Scheme scheme_of(std::string_view url) {
     if (starts_with_nocase(url, http_prefix))

@@ -27,9 +27,4 @@ std::string url_object_path(std::string_view url);
 // ftp://, ...) or no usable host.
 std::string effective_url(std::string_view url);
 
-// ASCII-only letter case helpers, as header names and schemes need them.
-char ascii_lower(char c);
-bool starts_with_nocase(std::string_view text, std::string_view prefix);
-bool contains_nocase(std::string_view text, std::string_view needle);
-
 } // namespace lumikko

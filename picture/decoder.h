@@ -8,7 +8,7 @@
 // under max_decoder_memory; a stop ends a decode in progress; and a caller that
 // shows the picture small asks for no more than it shows.
 
-#include "browse/text.h"
+#include "text/text.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,12 +1,11 @@
 #include "update/update_check.h"
 
-#include "app/toolkit/ui_thread.h"
-#include "net/encoding.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "net/workers.h"
+#include "text/encoding.h"
+#include "work/ui_thread.h"
+#include "work/workers.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QUrl>
 
@@ -14,11 +13,11 @@ namespace lumikko {
 
 UpdateNotice read_update_notice(std::stop_token stop) {
     const Text post =
-        body_to_text(read_http_file(forum_origin + "/viewthread.php?tid=6&extra=page%3D1", stop));
+        body_to_text(fetch_page(forum_origin + "/viewthread.php?tid=6&extra=page%3D1", stop).body);
     const Text attachment = text_between(post, "attachment.php?aid=", "\" target=");
     // The notice is written in GBK; it is turned into our UTF-8 as it arrives.
     const Text notice = gbk_to_utf8(
-        body_to_text(read_http_file(forum_origin + "/attachment.php?aid=" + attachment, stop)));
+        body_to_text(fetch_page(forum_origin + "/attachment.php?aid=" + attachment, stop).body));
     return {text_between(notice, "版本[", "]"), text_between(notice, "地址[", "]")};
 }
 
@@ -36,13 +35,12 @@ bool should_update(const UpdateNotice& notice, std::string_view own_version) {
 
 void check_for_update(QObject* context, std::function<void(UpdateNotice)> done) {
     QPointer<QObject> guard(context);
-    start_worker([guard, done = std::move(done)](std::stop_token stop) {
+    start_worker("read the update notice", [guard, done = std::move(done)](std::stop_token stop) {
         UpdateNotice notice = read_update_notice(stop);
         if (stop.stop_requested())
             return;
-        // The application object outlives every worker; the caller's context is
-        // looked at on the UI thread only.
-        post_to_ui(QCoreApplication::instance(), [guard, done, notice = std::move(notice)] {
+        // The caller's context is looked at on the UI thread only.
+        post_to_ui(ui_context(), [guard, done, notice = std::move(notice)] {
             if (guard && done)
                 done(notice);
         });

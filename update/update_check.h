@@ -2,7 +2,7 @@
 // The start-up look for a newer version: the forum post names an attachment,
 // the attachment (a notice in GBK) names a version and a download address.
 
-#include "browse/text.h"
+#include "text/text.h"
 
 #include <functional>
 #include <stop_token>

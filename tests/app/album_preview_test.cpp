@@ -2,16 +2,17 @@
 
 #include "app/main_window.h"
 #include "app/preview_window.h"
-#include "app/toolkit/dialogs.h"
 #include "browse/album_loader.h"
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "net/workers.h"
 #include "res/resources.h"
 #include "scripted_site.h"
+#include "toolkit/dialogs.h"
+#include "work/ui_thread.h"
+#include "work/workers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void initTestCase() {
         init_resources();
         init_http();
+        make_ui_context();
     }
 
     void init() {

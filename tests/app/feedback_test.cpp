@@ -6,17 +6,19 @@
 #include "app/page_messages.h"
 #include "app/preview_window.h"
 #include "app/start_up.h"
-#include "app/toolkit/dialogs.h"
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
+#include "browse/load_series.h"
 #include "browse/navigation.h"
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "net/workers.h"
 #include "res/resources.h"
 #include "scripted_site.h"
+#include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
+#include "work/ui_thread.h"
+#include "work/workers.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <mutex>
 
 using namespace lumikko;
 using namespace lumikko::testing;
@@ -129,6 +132,7 @@ private Q_SLOTS:
     void initTestCase() {
         init_resources();
         init_http();
+        make_ui_context();
     }
 
     void init() {
@@ -163,6 +167,7 @@ private Q_SLOTS:
             {{FetchFailure::none, 200, 0}, PageKind::album, "这一页没有找到头像"},
             {{FetchFailure::url_refused, 0, 0}, PageKind::album, "这个相册的地址无法打开"},
             {{FetchFailure::cut_short, 200, 0}, PageKind::list, "连接中断，这一页没有完整收到"},
+            {{FetchFailure::not_started, 0, 0}, PageKind::list, "程序无法发出请求"},
             // What arrived is shown for what it has.
             {{FetchFailure::cut_short, 200, 7}, PageKind::list, ""},
             {{FetchFailure::over_cap, 200, 20}, PageKind::list, ""},
@@ -170,6 +175,42 @@ private Q_SLOTS:
         };
         for (const Case& c : cases)
             QCOMPARE(page_failure_message(c.load, c.kind), name(c.message));
+    }
+
+    void a_load_that_throws_still_ends_and_says_so_in_the_log() {
+        serve_list(*site, hot1, 20, "t");
+        MainWindow* w = open_window();
+        static std::mutex log_mutex;
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                std::lock_guard lock(log_mutex);
+                logged << QString::fromUtf8(context.category) + u' ' + message;
+            });
+        load_start_hook = [](const std::string& job) {
+            if (job.starts_with("load list page"))
+                throw std::runtime_error("out of luck");
+        };
+        start_list_load();
+        QVERIFY(w->tabs()->busy(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->tabs()->busy(0), wait_ms);
+        wait_idle();
+        load_start_hook = nullptr;
+        qInstallMessageHandler(previous);
+        {
+            std::lock_guard lock(log_mutex);
+            const QString line = name("lumikko.work job \"load list page %1\" failed: out of luck")
+                                     .arg(QString::fromStdString(site->origin() + hot1));
+            QVERIFY2(logged.contains(line), qPrintable(logged.join(u'\n')));
+        }
+        QCOMPARE(site->count(hot1), 0);
+
+        // The next load goes as usual.
+        start_list_load();
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown, 18, wait_ms);
+        wait_idle();
+        QCOMPARE(site->count(hot1), 1);
     }
 
     void a_failed_list_load_shows_the_message_and_retry_asks_again() {

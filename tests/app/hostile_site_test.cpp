@@ -11,12 +11,13 @@
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "net/workers.h"
 #include "res/resources.h"
 #include "scripted_site.h"
 #include "tests/support/loop_gaps.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/hostile.h"
+#include "work/ui_thread.h"
+#include "work/workers.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -145,6 +146,7 @@ private Q_SLOTS:
     void initTestCase() {
         init_resources();
         init_http();
+        make_ui_context();
         demo::SiteOptions options;
         options.hostile = true;
         site = std::make_unique<demo::DemoSite>(options);

@@ -9,11 +9,12 @@
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "net/workers.h"
 #include "res/resources.h"
 #include "scripted_site.h"
 #include "tests/net/raw_server.h"
 #include "tools/demo-site/hostile.h"
+#include "work/ui_thread.h"
+#include "work/workers.h"
 
 #include <QPointer>
 #include <QtTest>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void initTestCase() {
         init_resources();
         init_http();
+        make_ui_context();
     }
 
     void init() { clear_navigation_state(); }

@@ -9,9 +9,10 @@
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "net/workers.h"
 #include "res/resources.h"
 #include "scripted_site.h"
+#include "work/ui_thread.h"
+#include "work/workers.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void initTestCase() {
         init_resources();
         init_http();
+        make_ui_context();
     }
 
     void init() {

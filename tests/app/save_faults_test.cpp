@@ -10,8 +10,8 @@
 // disk is skipped; the size limit (RLIMIT_FSIZE) works for everyone.
 
 #include "app/preview_window.h"
-#include "app/toolkit/dialogs.h"
 #include "res/resources.h"
+#include "toolkit/dialogs.h"
 
 #include <QApplication>
 #include <QDir>

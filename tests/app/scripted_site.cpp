@@ -1,7 +1,7 @@
 #include "scripted_site.h"
 
-#include "net/encoding.h"
 #include "net/http.h"
+#include "text/encoding.h"
 
 #include <QBuffer>
 #include <QImage>

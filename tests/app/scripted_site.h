@@ -3,7 +3,7 @@
 // request target exactly as sent) to body, status and delay. It records every
 // target it is asked for.
 
-#include "net/workers.h"
+#include "work/workers.h"
 
 #include <QString>
 #include <httplib.h>

@@ -1,10 +1,12 @@
 #include "net/http.h"
 #include "tests/net/raw_server.h"
 
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,19 @@ namespace {
 using test::http_response;
 using test::RawConnection;
 using test::RawServer;
+
+// The body of a picture request with the caller's own header lines, method and
+// proxy; with `headers`, the final answer's header block too.
+Bytes request_body(FetchRequest request, std::string* headers = nullptr) {
+    return http_request(request, {}, headers).body;
+}
+
+FetchRequest picture_request(std::string url, std::string extra_headers = {}) {
+    FetchRequest request;
+    request.url = std::move(url);
+    request.extra_headers = std::move(extra_headers);
+    return request;
+}
 
 // ---- what goes on the wire -----------------------------------------------------
 
@@ -70,7 +85,7 @@ protected:
 TEST_F(Recording, PlainGetSendsDefaultLinesInOrder) {
     // The Referer is the URL exactly as passed, letter case included.
     const std::string url = "HTTP://127.0.0.1:" + std::to_string(server.port()) + "/a.jpg";
-    EXPECT_EQ(http_request(url), "picture");
+    EXPECT_EQ(fetch_picture(url).body, "picture");
     const std::string request = only_request();
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /a.jpg HTTP/1.1");
     const auto lines = header_lines(request);
@@ -89,7 +104,7 @@ TEST_F(Recording, PlainGetSendsDefaultLinesInOrder) {
 
 TEST_F(Recording, CallerAcceptLineSuppressesOnlyTheDefaultAccept) {
     const std::string url = server.url("/a.jpg");
-    EXPECT_EQ(http_request(url, "", std::nullopt, "accept: text/html\r\nX-Mine: 1\r\n"), "picture");
+    EXPECT_EQ(request_body(picture_request(url, "accept: text/html\r\nX-Mine: 1\r\n")), "picture");
     const auto lines = header_lines(only_request());
     const int accept = line_index(lines, "accept: text/html\r\n");
     const int mine = line_index(lines, "X-Mine: 1\r\n");
@@ -103,8 +118,8 @@ TEST_F(Recording, CallerAcceptLineSuppressesOnlyTheDefaultAccept) {
 }
 
 TEST_F(Recording, CallerRefererAndLanguageAreKept) {
-    EXPECT_EQ(http_request(server.url("/a.jpg"), "", std::nullopt,
-                           "REFERER: http://x/\r\naccept-language: en"),
+    EXPECT_EQ(request_body(picture_request(server.url("/a.jpg"),
+                                           "REFERER: http://x/\r\naccept-language: en")),
               "picture");
     const auto lines = header_lines(only_request());
     EXPECT_GE(line_index(lines, "REFERER: http://x/\r\n"), 0);
@@ -134,7 +149,10 @@ TEST_F(Recording, MethodsAndPostBodies) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(std::string(c.method) + " with \"" + c.data + "\"");
-        EXPECT_EQ(http_request(server.url("/f"), c.method, std::nullopt, "", c.data), "picture");
+        FetchRequest sent = picture_request(server.url("/f"));
+        sent.method = c.method;
+        sent.post_data = c.data;
+        EXPECT_EQ(request_body(sent), "picture");
         ASSERT_EQ(server.requests().size(), i + 1);
         const std::string request = server.requests()[i];
         EXPECT_EQ(request.substr(0, request.find("\r\n")), c.request_line);
@@ -155,13 +173,15 @@ TEST_F(Recording, MethodsAndPostBodies) {
 TEST_F(Recording, ProxyIsAskedForTheWholeUrl) {
     // The host is never resolved: the proxy is asked for it.
     const std::string proxy = "127.0.0.1:" + std::to_string(server.port());
-    EXPECT_EQ(http_request("http://pics.invalid/a.jpg", "", proxy), "picture");
+    FetchRequest sent = picture_request("http://pics.invalid/a.jpg");
+    sent.proxy = proxy;
+    EXPECT_EQ(request_body(sent), "picture");
     const std::string request = only_request();
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET http://pics.invalid/a.jpg HTTP/1.1");
 }
 
 TEST_F(Recording, PageReaderSendsAPlainGet) {
-    EXPECT_EQ(read_http_file(server.url("/page.html")), "picture");
+    EXPECT_EQ(fetch_page(server.url("/page.html")).body, "picture");
     const std::string request = only_request();
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /page.html HTTP/1.1");
     const auto lines = header_lines(request);
@@ -172,17 +192,46 @@ TEST_F(Recording, PageReaderSendsAPlainGet) {
 
 TEST_F(Recording, ResponseHeadersOfTheAnswer) {
     std::string headers = "left over";
-    EXPECT_EQ(http_request(server.url("/a.jpg"), "", std::nullopt, "", "", &headers), "picture");
+    EXPECT_EQ(request_body(picture_request(server.url("/a.jpg")), &headers), "picture");
     EXPECT_EQ(headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << headers;
     EXPECT_NE(headers.find("\r\nContent-Length: 7\r\n"), std::string::npos) << headers;
     EXPECT_EQ(headers.find("left over"), std::string::npos);
+}
+
+// ---- the transfer log ---------------------------------------------------------------
+
+std::mutex log_mutex;
+std::vector<std::string> logged;
+
+void catch_log(QtMsgType, const QMessageLogContext&, const QString& message) {
+    std::lock_guard lock(log_mutex);
+    logged.push_back(message.toStdString());
+}
+
+TEST(TransferLog, NamesTheMethodSent) {
+    RawServer server([](RawConnection& c) { c.send(http_response("404 Not Found", "gone")); });
+    QLoggingCategory::setFilterRules(QStringLiteral("lumikko.net.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(catch_log);
+    FetchRequest post = picture_request(server.url("/form"));
+    post.method = "Post";
+    http_request(post);
+    http_request(picture_request(server.url("/a.jpg")));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules({});
+    std::lock_guard lock(log_mutex);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "POST " + server.url("/form") + ": none, status 404, 4 bytes");
+    EXPECT_EQ(logged[1], "GET " + server.url("/a.jpg") + ": none, status 404, 4 bytes");
 }
 
 // ---- bodies, failures and limits, for both routines ------------------------------
 
 using Fetch = Bytes (*)(std::string_view url, std::stop_token stop);
 Bytes request_picture(std::string_view url, std::stop_token stop) {
-    return http_request(url, {}, std::nullopt, {}, {}, nullptr, std::move(stop));
+    return fetch_picture(url, std::move(stop)).body;
+}
+Bytes read_page(std::string_view url, std::stop_token stop) {
+    return fetch_page(url, std::move(stop)).body;
 }
 
 struct Routine {
@@ -292,7 +341,7 @@ TEST_P(BothRoutines, StopRequestedBeforehandSendsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Http, BothRoutines,
                          ::testing::Values(Routine{"Request", &request_picture},
-                                           Routine{"PageReader", &read_http_file}),
+                                           Routine{"PageReader", &read_page}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- what the result says ----------------------------------------------------------
@@ -396,7 +445,7 @@ TEST(ConnectionReuse, StopOnAReusedConnectionEndsItAndTheNextRequestWorks) {
 TEST(Request, RedirectedResponseHeadersAreTheFinalOnes) {
     RawServer server(site);
     std::string headers;
-    EXPECT_EQ(http_request(server.url("/to-page"), "", std::nullopt, "", "", &headers), "the page");
+    EXPECT_EQ(request_body(picture_request(server.url("/to-page")), &headers), "the page");
     EXPECT_EQ(headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << headers;
     EXPECT_NE(headers.find("\r\nX-Final: yes\r\n"), std::string::npos) << headers;
     EXPECT_EQ(headers.find("302"), std::string::npos) << headers;

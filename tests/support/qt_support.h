@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the toolkit tests.
 
-#include "browse/text.h"
+#include "text/text.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,9 @@
-#include "app/toolkit/controls.h"
-#include "app/toolkit/form.h"
 #include "tests/support/qt_support.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+#include "toolkit/message_panel.h"
+#include "toolkit/picture_controls.h"
+#include "toolkit/tab_control.h"
 
 #include <QPainter>
 #include <QSignalSpy>

@@ -1,7 +1,6 @@
-#include "app/toolkit/dialogs.h"
-#include "app/toolkit/form.h"
-#include "app/toolkit/ui_thread.h"
 #include "tests/support/qt_support.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/form.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -158,28 +157,6 @@ TEST(DestroyWindowQueued, WindowAlreadyGoneIsHarmless) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(watch.count, 1);
-}
-
-TEST(PostToUi, RunsOnTheUiThreadAndOnlyWhileTheContextLives) {
-    QObject context;
-    std::atomic<int> ran{0};
-    std::atomic<bool> on_ui_thread{false};
-    auto gone = std::make_unique<QObject>();
-    QObject* gone_raw = gone.get();
-    std::thread worker([&] {
-        post_to_ui(&context, [&] {
-            on_ui_thread = QThread::currentThread() == qApp->thread();
-            ++ran;
-        });
-        post_to_ui(gone_raw, [&] { ran += 100; });
-    });
-    worker.join();
-    gone.reset();
-    EXPECT_EQ(ran, 0);
-    EXPECT_TRUE(wait_until([&] { return ran != 0; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ran, 1);
-    EXPECT_TRUE(on_ui_thread);
 }
 
 // Answers the next modal dialog that appears.

@@ -1,8 +1,9 @@
-#include "net/workers.h"
+#include "work/workers.h"
 
-#include "net/thread_priority.h"
+#include "work/thread_priority.h"
 
 #include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,18 +15,9 @@ namespace lumikko {
 
 namespace {
 
-// Passes a stop on the link to the worker's own stop source.
-struct ForwardStop {
-    std::stop_source target;
-    void operator()() const noexcept { target.request_stop(); }
-};
-
 struct Worker {
     std::shared_ptr<std::atomic<bool>> finished;
-    // Declared after the thread so that it goes first: the link stops reaching
-    // the worker before the thread is joined.
     std::jthread thread;
-    std::unique_ptr<std::stop_callback<ForwardStop>> link;
 };
 
 std::mutex registry_mutex;
@@ -47,26 +39,32 @@ std::vector<Worker> take_finished() {
     return done;
 }
 
+// Runs the job; what it throws is logged, never let out of the thread (that
+// would end the program).
+void run_job(const std::string& job, const std::function<void(std::stop_token)>& routine,
+             std::stop_token stop) {
+    try {
+        routine(stop);
+    } catch (const std::exception& e) {
+        qCWarning(work_log).nospace() << "job \"" << job.c_str() << "\" failed: " << e.what();
+    } catch (...) {
+        qCWarning(work_log).nospace() << "job \"" << job.c_str() << "\" failed";
+    }
+}
+
 } // namespace
 
-WorkerHandle start_worker(std::function<void(std::stop_token)> routine, std::stop_token link) {
+Q_LOGGING_CATEGORY(work_log, "lumikko.work")
+
+WorkerHandle start_worker(std::string job, std::function<void(std::stop_token)> routine) {
     Worker worker;
     worker.finished = std::make_shared<std::atomic<bool>>(false);
-    worker.thread = std::jthread(
-        [routine = std::move(routine), finished = worker.finished](std::stop_token stop) {
-            lower_this_thread_priority();
-            try {
-                routine(stop);
-            } catch (...) {
-                // A worker that fails simply ends; the screen shows less.
-            }
-            finished->store(true);
-        });
-    // Set up before the lock is taken: when the link has already stopped, the
-    // forward runs right here, and with it whatever the worker hung on its token.
-    if (link.stop_possible())
-        worker.link = std::make_unique<std::stop_callback<ForwardStop>>(
-            link, ForwardStop{worker.thread.get_stop_source()});
+    worker.thread = std::jthread([job = std::move(job), routine = std::move(routine),
+                                  finished = worker.finished](std::stop_token stop) {
+        lower_this_thread_priority();
+        run_job(job, routine, stop);
+        finished->store(true);
+    });
 
     std::vector<Worker> reaped; // joined after the lock is released
     std::lock_guard lock(registry_mutex);
@@ -104,8 +102,8 @@ void stop_and_join_all_workers() {
             worker.thread.request_stop();
         for (auto& [handle, worker] : taken)
             worker.thread.join();
-        // Workers started meanwhile (a loader starting its thumbnail loader) are
-        // in the registry again; the next round takes them.
+        // Workers started meanwhile (by a stopped worker on its way out) are in
+        // the registry again; the next round takes them.
     }
 }
 

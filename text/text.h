@@ -19,6 +19,14 @@ using Text = std::string;
 using Bytes = std::string;
 using TextArray = std::vector<Text>;
 
+// ASCII-only letter case, as markers, header names and schemes need it; every
+// other byte is left as it is.
+constexpr char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+bool starts_with_nocase(std::string_view text, std::string_view prefix);
+bool contains_nocase(std::string_view text, std::string_view needle);
+
 // The UTF-8 character at byte i (0-based): the length of the well-formed
 // sequence there (valid set), or else of the longest start of one (at least 1),
 // which counts as a single bad character. Overlong forms, surrogates and code

@@ -1,4 +1,4 @@
-#include "app/toolkit/form.h"
+#include "toolkit/form.h"
 
 #include <QCloseEvent>
 #include <QCursor>

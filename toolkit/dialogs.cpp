@@ -1,4 +1,4 @@
-#include "app/toolkit/dialogs.h"
+#include "toolkit/dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

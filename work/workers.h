@@ -2,19 +2,25 @@
 // Worker threads over std::jthread. A stop is cooperative: it requests stop on
 // the worker's stop token, which also ends its HTTP transfer in flight.
 
+#include <QLoggingCategory>
+
 #include <cstdint>
 #include <functional>
 #include <stop_token>
+#include <string>
 
 namespace lumikko {
+
+// Where a job that failed says so ("lumikko.work").
+Q_DECLARE_LOGGING_CATEGORY(work_log)
 
 // 0 means no worker.
 using WorkerHandle = std::uint32_t;
 
-// Starts `routine` on a new thread and returns its handle at once. When `link`
-// is given, a stop requested on it stops this worker as well (a list load's
-// stop reaches the thumbnail loader it started).
-WorkerHandle start_worker(std::function<void(std::stop_token)> routine, std::stop_token link = {});
+// Starts `routine` on a new thread and returns its handle at once. `job` says
+// what it does, for the log: an exception that leaves the routine is logged
+// with it, and the worker ends.
+WorkerHandle start_worker(std::string job, std::function<void(std::stop_token)> routine);
 
 // Requests stop of that worker; no effect for 0 or a worker that has ended.
 // Does not wait.

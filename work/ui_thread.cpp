@@ -1,8 +1,9 @@
-#include "app/toolkit/ui_thread.h"
+#include "work/ui_thread.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QThread>
 
 #include <deque>
 #include <mutex>
@@ -68,6 +69,24 @@ Waker* waker(QCoreApplication* app) {
 }
 
 } // namespace
+
+namespace {
+// Set on the UI thread before any worker starts and read by workers after they
+// start, so the thread's start orders the two.
+QPointer<QObject> the_context;
+} // namespace
+
+QObject* make_ui_context() {
+    QCoreApplication* app = QCoreApplication::instance();
+    Q_ASSERT(app && QThread::currentThread() == app->thread());
+    if (!the_context)
+        the_context = new QObject(app);
+    return the_context;
+}
+
+QObject* ui_context() {
+    return the_context;
+}
 
 void post_closure_to_ui(QObject* context, std::function<void()> fn) {
     QCoreApplication* app = QCoreApplication::instance();

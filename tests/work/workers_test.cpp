@@ -1,5 +1,6 @@
-#include "net/workers.h"
+#include "work/workers.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -55,7 +56,7 @@ TEST_F(Workers, RunBelowTheStartingThreadsPriority) {
     const int starter = own_priority();
     std::atomic<int> worker = starter;
     std::atomic<bool> done = false;
-    start_worker([&](std::stop_token) {
+    start_worker("test", [&](std::stop_token) {
         worker = own_priority();
         done = true;
     });
@@ -69,11 +70,11 @@ TEST_F(Workers, RunBelowTheStartingThreadsPriority) {
 TEST_F(Workers, StopReachesTheRoutineAndJoinWaitsForIt) {
     std::atomic<bool> saw_stop = false;
     std::atomic<bool> finished = false;
-    const WorkerHandle a = start_worker([&](std::stop_token stop) {
+    const WorkerHandle a = start_worker("test", [&](std::stop_token stop) {
         saw_stop = wait_for_stop(stop);
         finished = true;
     });
-    const WorkerHandle b = start_worker([](std::stop_token stop) { wait_for_stop(stop); });
+    const WorkerHandle b = start_worker("test", [](std::stop_token stop) { wait_for_stop(stop); });
     EXPECT_NE(a, 0u);
     EXPECT_NE(b, 0u);
     EXPECT_NE(a, b);
@@ -89,9 +90,9 @@ TEST_F(Workers, StopReachesTheRoutineAndJoinWaitsForIt) {
 }
 
 TEST_F(Workers, HandlesAreNeverReused) {
-    const WorkerHandle first = start_worker([](std::stop_token) {});
+    const WorkerHandle first = start_worker("test", [](std::stop_token) {});
     EXPECT_TRUE(eventually([] { return running_workers() == 0; }));
-    const WorkerHandle second = start_worker([](std::stop_token) {});
+    const WorkerHandle second = start_worker("test", [](std::stop_token) {});
     EXPECT_NE(first, second);
     EXPECT_NE(second, 0u);
     // Stopping an ended or unknown worker, or none, is harmless.
@@ -100,68 +101,47 @@ TEST_F(Workers, HandlesAreNeverReused) {
     stop_worker(second + 1000);
 }
 
-TEST_F(Workers, StopOnTheLinkReachesTheLinkedWorker) {
-    std::atomic<bool> child_stopped = false;
-    std::atomic<bool> unlinked_stopped = false;
-    std::stop_source parent;
-    start_worker([&](std::stop_token stop) { child_stopped = wait_for_stop(stop); },
-                 parent.get_token());
-    start_worker([&](std::stop_token stop) {
-        unlinked_stopped = stop.stop_requested();
-        wait_for_stop(stop);
-    });
-    EXPECT_EQ(running_workers(), 2);
-    parent.request_stop();
-    EXPECT_TRUE(eventually([&] { return child_stopped.load(); }));
-    EXPECT_FALSE(unlinked_stopped);
-    EXPECT_EQ(running_workers(), 1);
-}
-
-TEST_F(Workers, LinkAlreadyStoppedStopsTheWorkerAtOnce) {
-    std::stop_source parent;
-    parent.request_stop();
-    std::atomic<bool> stopped = false;
-    start_worker([&](std::stop_token stop) { stopped = wait_for_stop(stop); }, parent.get_token());
-    EXPECT_TRUE(eventually([&] { return stopped.load(); }));
-}
-
-TEST_F(Workers, StoppingAWorkerStopsTheWorkersItLinked) {
-    // A list loader starting its thumbnail loader, linked to its own token.
-    std::atomic<bool> grandchild_stopped = false;
-    std::atomic<bool> started = false;
-    const WorkerHandle loader = start_worker([&](std::stop_token stop) {
-        start_worker([&](std::stop_token own) { grandchild_stopped = wait_for_stop(own); }, stop);
-        started = true;
-        wait_for_stop(stop);
-    });
-    ASSERT_TRUE(eventually([&] { return started.load(); }));
-    stop_worker(loader);
-    EXPECT_TRUE(eventually([&] { return grandchild_stopped.load(); }));
-}
-
 TEST_F(Workers, JoinAllTakesWorkersStartedWhileItRuns) {
     std::atomic<int> ended = 0;
     // Each stopped worker starts a successor before it ends, a few levels deep.
     std::function<void(std::stop_token, int)> chain = [&](std::stop_token stop, int depth) {
         wait_for_stop(stop);
         if (depth > 0)
-            start_worker([&chain, depth](std::stop_token next) { chain(next, depth - 1); });
+            start_worker("test", [&chain, depth](std::stop_token next) { chain(next, depth - 1); });
         ++ended;
     };
     for (int i = 0; i < 3; ++i)
-        start_worker([&chain](std::stop_token stop) { chain(stop, 3); });
+        start_worker("test", [&chain](std::stop_token stop) { chain(stop, 3); });
     stop_and_join_all_workers();
     EXPECT_EQ(ended, 3 * 4);
     EXPECT_EQ(running_workers(), 0);
     // Workers can be started again afterwards.
     std::atomic<bool> ran = false;
-    start_worker([&](std::stop_token) { ran = true; });
+    start_worker("test", [&](std::stop_token) { ran = true; });
     EXPECT_TRUE(eventually([&] { return ran.load(); }));
 }
 
-TEST_F(Workers, AFailingRoutineEndsQuietly) {
-    start_worker([](std::stop_token) { throw std::runtime_error("no page"); });
+// What the workers log, caught for the test that follows.
+std::mutex log_mutex;
+QStringList logged;
+
+void catch_log(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    std::lock_guard lock(log_mutex);
+    logged << QString::fromUtf8(context.category) + QStringLiteral(": ") + message;
+}
+
+TEST_F(Workers, AFailingRoutineEndsAndSaysWhatFailed) {
+    const QtMessageHandler previous = qInstallMessageHandler(catch_log);
+    start_worker("load album page 2", [](std::stop_token) { throw std::runtime_error("no page"); });
+    start_worker("odd job", [](std::stop_token) { throw 42; });
     EXPECT_TRUE(eventually([] { return running_workers() == 0; }));
+    qInstallMessageHandler(previous);
+    std::lock_guard lock(log_mutex);
+    EXPECT_TRUE(
+        logged.contains(QStringLiteral("lumikko.work: job \"load album page 2\" failed: no page")))
+        << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("lumikko.work: job \"odd job\" failed")))
+        << logged.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "net/encoding.h"
+#include "text/encoding.h"
 
-#include "browse/text.h"
+#include "text/text.h"
 
 #include <cerrno>
 #include <cstddef>

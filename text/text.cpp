@@ -1,4 +1,4 @@
-#include "browse/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <climits>
@@ -50,7 +50,7 @@ bool is_continuation(unsigned char b) {
 }
 
 unsigned char fold(unsigned char b) {
-    return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
+    return static_cast<unsigned char>(ascii_lower(static_cast<char>(b)));
 }
 
 bool is_ascii_letter(unsigned char b) {
@@ -291,6 +291,17 @@ int count_occurrences(std::string_view text, std::string_view pattern) {
     for (std::size_t x = text.find(pattern); x != npos; x = text.find(pattern, x + 1))
         ++count;
     return count;
+}
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           equal_ignoring_case(text.data(), prefix.data(), prefix.size());
+}
+
+bool contains_nocase(std::string_view text, std::string_view needle) {
+    if (needle.empty())
+        return true;
+    return needle.size() <= text.size() && find_bytes_ignoring_case(text, needle, 0) != npos;
 }
 
 } // namespace lumikko

@@ -1,4 +1,4 @@
-#include "net/thread_priority.h"
+#include "work/thread_priority.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>

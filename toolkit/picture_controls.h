@@ -1,0 +1,153 @@
+#pragma once
+// The controls that show pictures. Each keeps the picture bytes last written to
+// it (reading gives them back unchanged) next to the decoded image it paints.
+
+#include "text/text.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+class QPainter;
+
+namespace lumikko {
+
+// Holder of picture bytes and their decoded image.
+class Picture {
+public:
+    // Decodes on the calling thread; for small built-in pictures.
+    void set(Bytes bytes);
+    // Bytes with the image a worker decoded from them.
+    void set(Bytes bytes, QImage decoded);
+    const Bytes& bytes() const { return bytes_; }
+    const QImage& image() const { return image_; }
+    bool empty() const { return bytes_.empty(); }
+
+private:
+    Bytes bytes_;
+    QImage image_;
+};
+
+// The picture scaled for one target size and pixel ratio, kept between paints.
+class ScaledPicture {
+public:
+    // `image` scaled smoothly to `size` logical pixels at `ratio`.
+    const QPixmap& get(const QImage& image, QSize size, qreal ratio);
+
+private:
+    QPixmap pixmap_;
+    qint64 key_ = 0;
+    QSize size_;
+    qreal ratio_ = 0;
+};
+
+// A drawing surface that shows one picture over a background colour.
+class Canvas : public QWidget {
+    Q_OBJECT
+public:
+    enum class Layout {
+        CentreFit,   // centred; scaled down keeping proportions, never enlarged
+        TopLeftClip, // natural size from the top-left corner, clipped
+    };
+    Canvas(QWidget* parent, Layout layout, QColor background);
+
+    // Setting a picture clears the broken mark.
+    void set_picture(Bytes bytes);
+    void set_picture(Bytes bytes, QImage decoded);
+    const Bytes& picture() const { return picture_.bytes(); }
+    const QImage& image() const { return picture_.image(); }
+    void set_hand_cursor(bool on);
+    // A picture that should have come and did not: a small mark in the middle.
+    void mark_broken();
+    bool broken() const { return broken_; }
+
+Q_SIGNALS:
+    void pressed(); // left button
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void paint_image(QPainter& painter, const QImage& image);
+    Layout layout_;
+    QColor background_;
+    Picture picture_;
+    ScaledPicture scaled_;
+    bool broken_ = false;
+};
+
+// A button drawn from pictures: normal, mouse-over and pressed (a state
+// without its own picture shows the normal one). Pictures are resource paths;
+// a "name@2x.png" beside "name.png" is used on 2x screens. Disabled, it is drawn
+// faded and ignores clicks.
+class PictureButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    PictureButton(QWidget* parent, const QString& normal, const QString& hover = {},
+                  const QString& pressed = {});
+    void set_hand_cursor(bool on);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    // Space and Enter press it; arrows are left to the window.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // One state's picture: the 1x one and, when there is one, the 2x one.
+    struct Look {
+        QPixmap one, two;
+    };
+    static Look load(const QString& path);
+    const QPixmap& pick(const Look& look) const;
+
+    Look normal_, hover_, pressed_;
+    bool hovered_ = false;
+};
+
+// What a button is called: its tooltip (none when empty), and what a screen
+// reader says of it and of what it does.
+struct ButtonTexts {
+    QString tip;
+    QString what;
+    QString how;
+};
+
+// The pictures of a button's three states, as PictureButton takes them.
+struct ButtonLook {
+    QString normal;
+    QString hover;
+    QString pressed;
+};
+
+// A picture button of a form: its object name, place, focus and texts in one go.
+PictureButton* make_button(QWidget* parent, const QString& object_name, const QRect& geometry,
+                           const ButtonLook& look, Qt::FocusPolicy focus, const ButtonTexts& texts);
+
+// A box that stretches its picture over its whole area, on a background colour.
+// A left-button press on it moves the window.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    PictureBox(QWidget* parent, QColor background);
+    void set_picture(Bytes bytes);
+    void set_picture(Bytes bytes, QImage decoded);
+    const Bytes& picture() const { return picture_.bytes(); }
+    const QImage& image() const { return picture_.image(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QColor background_;
+    Picture picture_;
+    ScaledPicture scaled_;
+};
+} // namespace lumikko
