@@ -41,6 +41,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         init_http();
     }
+    // The site's end waits for idle kept-alive connections to close.
+    void TearDown() override { release_http(); }
 
     std::string album_url() const { return site.origin() + demo::album_path(album); }
 
