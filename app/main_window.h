@@ -20,8 +20,8 @@
 
 #include <array>
 #include <chrono>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QMenu;

@@ -78,9 +78,9 @@ QMenu* MainWindow::open_avatar_menu(int k, QPoint where) {
         return nullptr;
     Canvas* slot = avatars_[static_cast<std::size_t>(shown - 1)];
     const TextArray& urls = album_picture_urls();
-    const Text url =
-        static_cast<std::size_t>(shown) <= urls.size() ? urls[static_cast<std::size_t>(shown - 1)]
-                                                       : Text();
+    const Text url = static_cast<std::size_t>(shown) <= urls.size()
+                         ? urls[static_cast<std::size_t>(shown - 1)]
+                         : Text();
     const bool has_picture = !slot->picture().empty() && !slot->broken();
     const bool album_open = !urls.empty();
     const bool in_preview = k == 0 && preview_;
@@ -284,8 +284,9 @@ void MainWindow::on_save_finished(const SaveSummary& summary) {
         text = name("保存已停止。\n") + text;
     QStringList details;
     for (int i = 0; i < failed && i < listed_failures; ++i)
-        details << name("%1：%2").arg(failure_name(summary.failures[static_cast<std::size_t>(i)]),
-                                     failure_reason(summary.failures[static_cast<std::size_t>(i)]));
+        details << name("%1：%2").arg(
+            failure_name(summary.failures[static_cast<std::size_t>(i)]),
+            failure_reason(summary.failures[static_cast<std::size_t>(i)]));
     if (failed > listed_failures)
         details << name("还有 %1 张没有保存").arg(failed - listed_failures);
     if (run_report_dialog(this, text, details.join(u'\n'), name("打开文件夹")) &&

@@ -66,8 +66,7 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
         place(new PictureBox(canvas, QColor(243, 243, 243)), name("图片框2"), 224, 70, 100, 100);
     auto* save = make_button(
         canvas, name("图形按钮3"), {67, 174, 114, 32}, plain_look(QStringLiteral("save")),
-        Qt::TabFocus,
-        {name("保存图片 (Ctrl+S)"), name("保存图片"), name("把这张头像保存为文件")});
+        Qt::TabFocus, {name("保存图片 (Ctrl+S)"), name("保存图片"), name("把这张头像保存为文件")});
     connect(save, &QAbstractButton::clicked, this, &PreviewWindow::save_preview_picture);
     auto* copy =
         make_button(canvas, name("图形按钮4"), {191, 174, 114, 32},
@@ -95,8 +94,8 @@ void PreviewWindow::set_picture(const Bytes& bytes) {
 QString save_picture_as(QWidget* parent, const Bytes& bytes) {
     // JPEG bytes keep the ".jpg" that always goes on; others say what they are.
     const std::string_view own = format_extension(sniff_format(bytes));
-    const QString extension = QStringLiteral(".") + (own.empty() ? QStringLiteral("jpg")
-                                                                 : from_text(own));
+    const QString extension =
+        QStringLiteral(".") + (own.empty() ? QStringLiteral("jpg") : from_text(own));
     QString folder = desktop_folder();
     QString suggested = default_picture_name(preview_clock());
     for (;;) {
@@ -121,8 +120,9 @@ QString save_picture_as(QWidget* parent, const Bytes& bytes) {
                                  static_cast<qint64>(bytes.size()) &&
                              file.commit();
         if (!written) {
-            run_message_dialog(parent, name("无法保存图片到“%1”：%2")
-                                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+            run_message_dialog(parent,
+                               name("无法保存图片到“%1”：%2")
+                                   .arg(QDir::toNativeSeparators(path), file.errorString()));
             return {};
         }
         return QFileInfo(path).fileName();

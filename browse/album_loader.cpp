@@ -94,17 +94,17 @@ void load_album_page(std::stop_token stop, int load, Text page_url, bool first_p
 
     TextArray& urls = page.picture_urls;
     urls.resize(std::min<std::size_t>(avatar_slots, urls.size()));
-    album_loads.post(load, [outcome, first_page, paged = page.paged, count = page.page_count,
-                            urls] {
-        slot_urls = urls;
-        if (first_page) {
-            album_page_count = count;
-            browse_controls.album_previous->hide();
-            // A pager naming fewer than two pages has nowhere to go.
-            browse_controls.album_next->setVisible(paged && count >= 2);
-        }
-        album_loads.set_page_load(outcome);
-    });
+    album_loads.post(load,
+                     [outcome, first_page, paged = page.paged, count = page.page_count, urls] {
+                         slot_urls = urls;
+                         if (first_page) {
+                             album_page_count = count;
+                             browse_controls.album_previous->hide();
+                             // A pager naming fewer than two pages has nowhere to go.
+                             browse_controls.album_next->setVisible(paged && count >= 2);
+                         }
+                         album_loads.set_page_load(outcome);
+                     });
 
     load_pictures(
         album_loads, load, urls, PictureFit::clipped(QSize(avatar_slot_side, avatar_slot_side)),

@@ -115,8 +115,8 @@ SavedFile save_picture_file(const QString& folder, const Text& name, std::string
     const QString suffix = named.suffix().isEmpty() ? QString() : "." + named.suffix();
     constexpr int max_tries = 1000;
     for (int n = 1; n <= max_tries; ++n) {
-        const QString path =
-            dir.filePath(n == 1 ? named.fileName() : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+        const QString path = dir.filePath(
+            n == 1 ? named.fileName() : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
         const QFileInfo existing(path);
         if (existing.exists() || existing.isSymLink()) {
             if (existing.isFile() && same_bytes(path, bytes))

@@ -72,8 +72,9 @@ SaveSummary run_save(const SaveOrder& order, std::stop_token stop,
     summary.folder = order.folder;
     std::vector<AvatarToSave> avatars;
     if (order.whole_album) {
-        summary.folder = QDir(order.folder).filePath(
-            QString::fromStdString(album_folder_name(order.album_title, order.album_url)));
+        summary.folder = QDir(order.folder)
+                             .filePath(QString::fromStdString(
+                                 album_folder_name(order.album_title, order.album_url)));
         progress({0, 0});
         avatars = read_album(order.album_url, stop, summary);
     } else {
@@ -107,8 +108,11 @@ SaveSummary run_save(const SaveOrder& order, std::stop_token stop,
         const int place = (order.whole_album ? 1 : order.first_place) + k;
         const Text name = picture_file_name(avatar.url, fetched.body, album, place);
         if (!fetched.ok() || fetched.status >= 400 || name.empty()) {
-            summary.failures.push_back({avatar.url, fetched.failure, fetched.status,
-                                        fetched.ok() && fetched.status < 400, {}});
+            summary.failures.push_back({avatar.url,
+                                        fetched.failure,
+                                        fetched.status,
+                                        fetched.ok() && fetched.status < 400,
+                                        {}});
         } else {
             const SavedFile saved = save_picture_file(summary.folder, name, fetched.body);
             if (saved.outcome == SavedFile::Outcome::failed) {

@@ -21,10 +21,10 @@ struct AvatarToSave {
 };
 
 struct SaveOrder {
-    QString folder;    // chosen by the user; it exists
-    Text album_url;    // the album's URL
-    Text album_title;  // the title the list gave it; may be empty
-    bool whole_album;  // every page into a folder named after the album
+    QString folder;                    // chosen by the user; it exists
+    Text album_url;                    // the album's URL
+    Text album_title;                  // the title the list gave it; may be empty
+    bool whole_album;                  // every page into a folder named after the album
     std::vector<AvatarToSave> avatars; // the page on show, when not the whole album
     int first_place = 1;               // the place of avatars[0] in its album
 };
@@ -47,7 +47,7 @@ struct SaveSummary {
     int saved = 0;
     int skipped = 0; // already there, byte for byte
     std::vector<SaveFailure> failures;
-    QString folder;    // where the files went
+    QString folder; // where the files went
     bool stopped = false;
     // The folder cannot be written (read-only, full disk): the save ended there.
     bool write_stopped = false;

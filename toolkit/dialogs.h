@@ -20,8 +20,7 @@ using ConfirmDialog = std::function<bool(QWidget* parent, const QString& text)>;
 // A message the user acknowledges.
 using MessageDialog = std::function<void(QWidget* parent, const QString& text)>;
 // A folder dialog opening at `folder`; the folder chosen, or nothing when cancelled.
-using FolderDialog =
-    std::function<std::optional<QString>(QWidget* parent, const QString& folder)>;
+using FolderDialog = std::function<std::optional<QString>(QWidget* parent, const QString& folder)>;
 // A report: its text, the details below it, and besides 确定 (the default) one
 // more button, `action`; true when that one was pressed.
 using ReportDialog = std::function<bool(QWidget* parent, const QString& text,

@@ -50,8 +50,8 @@ struct Item {
 std::vector<Item> items(QMenu* menu) {
     std::vector<Item> out;
     for (QAction* action : menu->actions())
-        out.push_back({action->isSeparator() ? QStringLiteral("-") : action->text(),
-                       action->isEnabled()});
+        out.push_back(
+            {action->isSeparator() ? QStringLiteral("-") : action->text(), action->isEnabled()});
     return out;
 }
 
@@ -108,9 +108,7 @@ class ManyAvatarsTest : public QObject {
         QCoreApplication::processEvents();
     }
 
-    void wait_report() {
-        QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && !save_running(), wait_ms);
-    }
+    void wait_report() { QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && !save_running(), wait_ms); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -139,11 +137,11 @@ private Q_SLOTS:
             offered << start;
             return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
         });
-        set_report_dialog([this](QWidget*, const QString& text, const QString& details,
-                                 const QString& action) {
-            reports << text + "\n" + details;
-            return action.isEmpty();
-        });
+        set_report_dialog(
+            [this](QWidget*, const QString& text, const QString& details, const QString& action) {
+                reports << text + "\n" + details;
+                return action.isEmpty();
+            });
         set_message_dialog([this](QWidget*, const QString& text) { messages << text; });
         window = new MainWindow(false);
         window->show();
@@ -167,10 +165,11 @@ private Q_SLOTS:
         QMenu* grid = window->open_grid_menu(1, window->mapToGlobal(QPoint(200, 100)));
         QVERIFY(grid);
         const std::vector<Item> grid_items = items(grid);
-        const std::vector<Item> grid_expected = {
-            {name("打开相册(&O)"), true},   {name("在浏览器中打开(&B)"), true},
-            {name("复制相册地址(&L)"), true}, {QStringLiteral("-"), false},
-            {name("保存整个相册(&A)…"), true}};
+        const std::vector<Item> grid_expected = {{name("打开相册(&O)"), true},
+                                                 {name("在浏览器中打开(&B)"), true},
+                                                 {name("复制相册地址(&L)"), true},
+                                                 {QStringLiteral("-"), false},
+                                                 {name("保存整个相册(&A)…"), true}};
         QCOMPARE(grid_items.size(), grid_expected.size());
         for (std::size_t i = 0; i < grid_items.size(); ++i) {
             QCOMPARE(grid_items[i].text, grid_expected[i].text);
@@ -191,9 +190,9 @@ private Q_SLOTS:
 
         // Avatars before an album is open: the sample pictures have no address
         // and belong to no album.
-        const char* avatar_texts[] = {"预览(&V)", "保存图片(&S)…", "复制图片(&C)",
-                                      "复制图片地址(&L)", "-", "保存本页全部(&P)…",
-                                      "保存整个相册(&A)…"};
+        const char* avatar_texts[] = {
+            "预览(&V)", "保存图片(&S)…",     "复制图片(&C)",     "复制图片地址(&L)",
+            "-",        "保存本页全部(&P)…", "保存整个相册(&A)…"};
         QMenu* sample = window->open_avatar_menu(1, window->mapToGlobal(QPoint(200, 100)));
         std::vector<Item> got = items(sample);
         QCOMPARE(got.size(), std::size(avatar_texts));
@@ -289,15 +288,16 @@ private Q_SLOTS:
         int pngs = 0;
         for (int k = 0; k < shown; ++k) {
             const auto& [path, bytes] = avatars[static_cast<std::size_t>(k)];
-            const QString file = QString::fromStdString(picture_file_name(path, bytes, a.id, k + 1));
+            const QString file =
+                QString::fromStdString(picture_file_name(path, bytes, a.id, k + 1));
             QVERIFY2(read(folder.filePath(file)).toStdString() == bytes, qPrintable(file));
             pngs += file.endsWith(".png");
         }
         QVERIFY(pngs > 0);
 
         // Again: nothing new. A different file of one name: the avatar goes beside it.
-        const QString first = QString::fromStdString(
-            picture_file_name(avatars[0].first, avatars[0].second, a.id, 1));
+        const QString first =
+            QString::fromStdString(picture_file_name(avatars[0].first, avatars[0].second, a.id, 1));
         QFile changed(folder.filePath(first));
         QVERIFY(changed.open(QIODevice::Append));
         changed.write("x");
@@ -341,9 +341,9 @@ private Q_SLOTS:
         }
         QVERIFY(asked == wanted);
 
-        const QDir folder(QDir(target->path())
-                              .filePath(QString::fromStdString(
-                                  album_folder_name(a.title, demo::album_path(a)))));
+        const QDir folder(
+            QDir(target->path())
+                .filePath(QString::fromStdString(album_folder_name(a.title, demo::album_path(a)))));
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(),
                  static_cast<qsizetype>(avatars.size()));
         for (std::size_t k = 0; k < avatars.size(); ++k) {
@@ -395,9 +395,9 @@ private Q_SLOTS:
         QTest::mouseClick(window->save_panel()->button(), Qt::LeftButton);
         wait_report();
         QVERIFY(reports.back().startsWith(name("保存已停止")));
-        const QDir folder(QDir(target->path())
-                              .filePath(QString::fromStdString(
-                                  album_folder_name(a.title, demo::album_path(a)))));
+        const QDir folder(
+            QDir(target->path())
+                .filePath(QString::fromStdString(album_folder_name(a.title, demo::album_path(a)))));
         const QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
         QVERIFY(left.size() >= 3 && left.size() < a.image_count());
         const auto avatars = album_avatars(a);

@@ -77,7 +77,8 @@ TEST(PictureFileName, TakesTheUrlsNameAndTheBytesFormat) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(picture_file_name(c.url, c.bytes, 123, 7), c.name) << c.url;
-    const Text long_one = picture_file_name("http://s/" + std::string(400, 'n') + ".jpg", png, 1, 1);
+    const Text long_one =
+        picture_file_name("http://s/" + std::string(400, 'n') + ".jpg", png, 1, 1);
     EXPECT_LE(long_one.size() + 6, max_file_name_bytes); // room for " (999)"
     EXPECT_TRUE(long_one.ends_with(".png"));
 }

@@ -56,7 +56,8 @@ protected:
         return all;
     }
 
-    SaveSummary save_album(std::stop_token stop = {}, std::function<void(const SaveProgress&)> told = {}) {
+    SaveSummary save_album(std::stop_token stop = {},
+                           std::function<void(const SaveProgress&)> told = {}) {
         const SaveOrder order{dir.path(), album_url(), album.title, true, {}, 1};
         return run_save(order, stop, [&](const SaveProgress& p) {
             progress.push_back(p);
@@ -66,8 +67,8 @@ protected:
     }
 
     QString album_folder() const {
-        return QDir(dir.path()).filePath(
-            QString::fromStdString(album_folder_name(album.title, album_url())));
+        return QDir(dir.path())
+            .filePath(QString::fromStdString(album_folder_name(album.title, album_url())));
     }
 
     demo::DemoSite site;
@@ -111,8 +112,7 @@ TEST_F(PictureSaves, WholeAlbumArrivesInPageOrderOnOneConnection) {
     int mislabelled = 0;
     for (const auto& [path, bytes] : expected) {
         const std::string name = picture_file_name(path, bytes, album.id, 0);
-        EXPECT_EQ(read(folder.filePath(QString::fromStdString(name))).toStdString(), bytes)
-            << name;
+        EXPECT_EQ(read(folder.filePath(QString::fromStdString(name))).toStdString(), bytes) << name;
         if (sniff_format(bytes) == PictureFormat::png && path.ends_with(".jpg")) {
             EXPECT_TRUE(name.ends_with(".png")) << name;
             ++mislabelled;

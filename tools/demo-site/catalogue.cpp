@@ -36,8 +36,8 @@ constexpr std::array prefixes{"小清新", "唯美", "治愈系", "温柔", "简
                               "可爱",   "森系", "复古",   "梦幻", "安静", "甜甜的"};
 constexpr std::array suffixes{"", "", "", "合集", "精选", "第二弹", "高清", "（持续更新）"};
 // Characters no file name may hold, as real titles have them.
-constexpr std::array unsafe_endings{" 男/女", ": 精选", " *高清*", " 好看吗?", " \"限定\"",
-                                    " <3 | 情侣"};
+constexpr std::array unsafe_endings{" 男/女",   ": 精选",    " *高清*",
+                                    " 好看吗?", " \"限定\"", " <3 | 情侣"};
 
 std::uint64_t list_seed(const ListRef& list) {
     constexpr std::array names{"hot", "good", "tag", "search"};

@@ -9,10 +9,10 @@
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
-#include <map>
 #include <unordered_map>
 
 namespace lumikko::demo {
