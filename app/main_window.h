@@ -107,6 +107,8 @@ private:
     void save_avatar(int k);
     void copy_avatar(int k);
     void show_in_preview(int k);
+    // The folder a save goes to, asked for at the last one used; nothing when
+    // cancelled or while a save runs.
     std::optional<QString> choose_save_folder();
     void start_picture_save(SaveOrder order);
     void on_save_progress(const SaveProgress& progress);

@@ -193,6 +193,11 @@ void MainWindow::show_in_preview(int k) {
 }
 
 std::optional<QString> MainWindow::choose_save_folder() {
+    // One save at a time: a second one is refused before anything is asked.
+    if (save_running()) {
+        run_message_dialog(this, name("正在保存别的头像。请等它保存完，或者先停止它。"));
+        return std::nullopt;
+    }
     QSettings settings = program_settings();
     QString start = settings.value(folder_key).toString();
     if (start.isEmpty() || !QFileInfo(start).isDir())
@@ -207,10 +212,6 @@ void MainWindow::save_album_page() {
     const TextArray& urls = album_picture_urls();
     if (urls.empty())
         return;
-    if (save_running()) {
-        run_message_dialog(this, name("正在保存别的头像。请等它保存完，或者先停止它。"));
-        return;
-    }
     const std::optional<QString> folder = choose_save_folder();
     if (!folder)
         return;
@@ -228,10 +229,6 @@ void MainWindow::save_album_page() {
 void MainWindow::save_whole_album(const Text& url, const Text& title) {
     if (url.empty())
         return;
-    if (save_running()) {
-        run_message_dialog(this, name("正在保存别的头像。请等它保存完，或者先停止它。"));
-        return;
-    }
     const std::optional<QString> folder = choose_save_folder();
     if (!folder)
         return;

@@ -14,7 +14,7 @@
 #include "picture/format.h"
 #include "res/resources.h"
 #include "scripted_site.h"
-#include "tests/browse/read_only_folder.h"
+#include "tests/browse/save_fixtures.h"
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
 #include "work/ui_thread.h"
@@ -60,16 +60,6 @@ QAction* action(QMenu* menu, const char* text) {
         if (a->text() == name(text))
             return a;
     return nullptr;
-}
-
-// Every avatar of an album in page order: its address and its bytes.
-std::vector<std::pair<std::string, std::string>> album_avatars(const demo::Album& a) {
-    std::vector<std::pair<std::string, std::string>> all;
-    for (int p = 1; p <= a.page_count(); ++p)
-        for (int k = 1; k <= a.images_per_page[p - 1]; ++k)
-            all.emplace_back(demo::avatar_path(a.id, p, k),
-                             demo::picture(demo::avatar_spec(a.id, p, k)));
-    return all;
 }
 
 } // namespace

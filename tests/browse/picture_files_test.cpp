@@ -1,6 +1,6 @@
 #include "browse/picture_files.h"
 
-#include "tests/browse/read_only_folder.h"
+#include "tests/browse/save_fixtures.h"
 
 #include <QDir>
 #include <QFile>

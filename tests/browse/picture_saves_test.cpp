@@ -5,7 +5,7 @@
 #include "browse/picture_files.h"
 #include "browse/picture_saves.h"
 #include "picture/format.h"
-#include "tests/browse/read_only_folder.h"
+#include "tests/browse/save_fixtures.h"
 #include "tools/demo-site/demo_site.h"
 
 #include <QDir>
@@ -46,14 +46,8 @@ protected:
 
     std::string album_url() const { return site.origin() + demo::album_path(album); }
 
-    // Every avatar of the album, in page order: its path on the site and bytes.
     std::vector<std::pair<std::string, std::string>> avatars() const {
-        std::vector<std::pair<std::string, std::string>> all;
-        for (int p = 1; p <= album.page_count(); ++p)
-            for (int k = 1; k <= album.images_per_page[p - 1]; ++k)
-                all.emplace_back(demo::avatar_path(album.id, p, k),
-                                 demo::picture(demo::avatar_spec(album.id, p, k)));
-        return all;
+        return testing::album_avatars(album);
     }
 
     SaveSummary save_album(std::stop_token stop = {},
