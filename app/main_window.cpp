@@ -76,7 +76,13 @@ void MainWindow::open_preview(int k) {
     mask_->show();
     mask_->raise();
     preview_ = new PreviewWindow(this);
+    preview_slot_ = k;
     preview_->set_picture(slot->picture());
+    connect(preview_, &PreviewWindow::told, this, &MainWindow::tell);
+    connect(preview_, &PreviewWindow::step_requested, this,
+            [this](int step) { show_in_preview(preview_slot_ + step); });
+    connect(preview_, &PreviewWindow::menu_requested, this,
+            [this](QPoint where) { open_avatar_menu(0, where); });
     QPointer<TransparentLabel> mask(mask_);
     connect(preview_, &Form::destroying, this, [mask] {
         if (mask)

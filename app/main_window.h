@@ -5,6 +5,7 @@
 #include "app/page_messages.h"
 #include "app/preview_window.h"
 #include "browse/page_load.h"
+#include "browse/picture_saves.h"
 #include "generated/version.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
@@ -14,12 +15,16 @@
 #include "update/update_check.h"
 
 #include <QKeyCombination>
+#include <QPoint>
 #include <QPointer>
 
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
+
+class QMenu;
 
 namespace lumikko {
 
@@ -52,8 +57,20 @@ public:
     // before closing, or go on and load the first list page.
     void on_update_notice(const UpdateNotice& notice);
 
+    // The context menus, popped up at `where` (global): avatar slot k (1..12;
+    // 0 for the picture the preview shows) and grid slot n (1..18).
+    QMenu* open_avatar_menu(int k, QPoint where);
+    QMenu* open_grid_menu(int n, QPoint where);
+    // Saving many avatars: asks for a folder, then saves on a worker.
+    void save_album_page();
+    void save_whole_album(const Text& url, const Text& title);
+    MessagePanel* save_panel() const { return save_panel_; }
+    // A word in the side bar for a few seconds ("已保存 x.jpg").
+    void tell(const QString& text);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // One key of the window: on tab `tab` (-1: any tab), what it does; the
@@ -84,6 +101,19 @@ private:
     template <std::size_t N>
     bool move_slot_focus(const std::array<Canvas*, N>& slots, int columns, int dx, int dy);
     template <std::size_t N> int focused_slot(const std::array<Canvas*, N>& slots) const;
+    // Saving: the panel over the view, the folder, the order, its end.
+    void build_save_panel();
+    bool open_focused_slot_menu();
+    void save_avatar(int k);
+    void copy_avatar(int k);
+    void show_in_preview(int k);
+    // The folder a save goes to, asked for at the last one used; nothing when
+    // cancelled or while a save runs.
+    std::optional<QString> choose_save_folder();
+    void start_picture_save(SaveOrder order);
+    void on_save_progress(const SaveProgress& progress);
+    void on_save_finished(const SaveSummary& summary);
+    void show_busy(int tab);
 
     PictureBox* side_bar_ = nullptr;
     TabControl* tabs_ = nullptr;
@@ -105,6 +135,11 @@ private:
     std::array<PictureButton*, 7> side_buttons_{};
     std::array<PictureButton*, 13> tag_buttons_{};
     std::vector<KeyBinding> keys_;
+    MessagePanel* save_panel_ = nullptr;
+    QString save_status_; // "保存 5 / 36" while a save runs
+    QString told_;        // what tell() said, while it shows
+    std::array<bool, 2> loading_{};
+    int preview_slot_ = 0; // the avatar slot the preview shows (1..12)
 };
 
 } // namespace lumikko

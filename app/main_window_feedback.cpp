@@ -55,7 +55,8 @@ void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const
                             PageKind kind) {
     switch (stage) {
     case LoadStage::started:
-        tabs_->set_busy(tab, true);
+        loading_[static_cast<std::size_t>(tab)] = true;
+        show_busy(tab);
         hide_panel(panel);
         break;
     case LoadStage::page_read: {
@@ -67,7 +68,8 @@ void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const
         break;
     }
     case LoadStage::finished:
-        tabs_->set_busy(tab, false);
+        loading_[static_cast<std::size_t>(tab)] = false;
+        show_busy(tab);
         break;
     }
     update_where();
@@ -97,6 +99,8 @@ void MainWindow::update_where() {
     const int tab = tabs_->current_page();
     if (tab == 1) {
         lines << name("相册");
+        if (!album_title.empty())
+            lines << from_text(album_title);
         if (album_page >= 1)
             lines << (album_page_count >= 2
                           ? name("第 %1 / %2 页").arg(album_page).arg(album_page_count)
@@ -106,8 +110,12 @@ void MainWindow::update_where() {
         lines << list_name() << name("第 %1 页").arg(list_page);
         keys = grid_keys;
     }
-    if (tabs_->busy(tab == 1 ? 1 : 0))
+    if (loading_[tab == 1 ? 1 : 0])
         lines << name("载入中…");
+    if (!save_status_.isEmpty())
+        lines << save_status_;
+    if (!told_.isEmpty())
+        lines << told_;
     const QFontMetrics metrics(where_->font());
     for (QString& line : lines)
         line = metrics.elidedText(line, Qt::ElideRight, where_->width() - 4);

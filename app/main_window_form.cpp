@@ -60,6 +60,7 @@ MainWindow::MainWindow(bool check_updates) {
     browse_controls =
         BrowseControls{this,       tabs_,    albums_,         grid_,       list_previous_,
                        list_next_, avatars_, album_previous_, album_next_, search_box_};
+    build_save_panel();
     build_keys();
     set_focus_order();
     on_created(check_updates);

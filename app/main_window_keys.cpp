@@ -32,6 +32,19 @@ bool MainWindow::move_slot_focus(const std::array<Canvas*, N>& slots, int column
     return true;
 }
 
+bool MainWindow::open_focused_slot_menu() {
+    const int tab = tabs_->current_page();
+    if (const int at = focused_slot(avatars_); tab == 1 && at >= 0) {
+        Canvas* slot = avatars_[static_cast<std::size_t>(at)];
+        return open_avatar_menu(at + 1, slot->mapToGlobal(slot->rect().center())) != nullptr;
+    }
+    if (const int at = focused_slot(grid_); tab == 0 && at >= 0) {
+        Canvas* slot = grid_[static_cast<std::size_t>(at)];
+        return open_grid_menu(at + 1, slot->mapToGlobal(slot->rect().center())) != nullptr;
+    }
+    return false;
+}
+
 void MainWindow::build_keys() {
     const auto click_when = [](QAbstractButton* button, auto usable) {
         return [button, usable] {
@@ -71,6 +84,15 @@ void MainWindow::build_keys() {
     const auto avatar_move = [this](int dx, int dy) {
         return [this, dx, dy] { return move_slot_focus(avatars_, 4, dx, dy); };
     };
+    const auto on_focused_avatar = [this](void (MainWindow::*action)(int)) {
+        return [this, action] {
+            const int at = focused_slot(avatars_);
+            if (at < 0)
+                return false;
+            (this->*action)(at + 1);
+            return true;
+        };
+    };
     keys_ = {
         {Qt::Key_PageDown, 0, click_when(list_next_, enabled)},
         {Qt::Key_PageUp, 0, click_when(list_previous_, enabled)},
@@ -108,6 +130,20 @@ void MainWindow::build_keys() {
              tabs_->set_current_page(0);
              return true;
          }},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S), 1,
+         [this] {
+             if (album_page < 1)
+                 return false;
+             save_album_page();
+             return true;
+         }},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_S), 1,
+         on_focused_avatar(&MainWindow::save_avatar)},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_C), 1,
+         on_focused_avatar(&MainWindow::copy_avatar)},
+        {Qt::Key_Menu, -1, [this] { return open_focused_slot_menu(); }},
+        {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), -1,
+         [this] { return open_focused_slot_menu(); }},
         {Qt::Key_Return, 2, search},
         {Qt::Key_Enter, 2, search},
         {QKeyCombination(Qt::ControlModifier, Qt::Key_F), -1,
@@ -149,6 +185,7 @@ void MainWindow::set_focus_order() {
     order.push_back(album_previous_);
     order.push_back(album_next_);
     order.push_back(album_failure_->button());
+    order.push_back(save_panel_->button());
     order.insert(order.end(), tag_buttons_.begin(), tag_buttons_.end() - 1);
     order.push_back(search_box_);
     order.push_back(tag_buttons_.back());

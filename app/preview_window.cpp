@@ -3,10 +3,12 @@
 #include "app/button_looks.h"
 #include "app/ui_text.h"
 #include "picture/decoder.h"
+#include "picture/format.h"
 #include "res/resources.h"
 #include "toolkit/dialogs.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -63,8 +66,7 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
         place(new PictureBox(canvas, QColor(243, 243, 243)), name("图片框2"), 224, 70, 100, 100);
     auto* save = make_button(
         canvas, name("图形按钮3"), {67, 174, 114, 32}, plain_look(QStringLiteral("save")),
-        Qt::TabFocus,
-        {name("保存图片 (Ctrl+S)"), name("保存图片"), name("把这张头像保存为 .jpg 文件")});
+        Qt::TabFocus, {name("保存图片 (Ctrl+S)"), name("保存图片"), name("把这张头像保存为文件")});
     connect(save, &QAbstractButton::clicked, this, &PreviewWindow::save_preview_picture);
     auto* copy =
         make_button(canvas, name("图形按钮4"), {191, 174, 114, 32},
@@ -89,32 +91,49 @@ void PreviewWindow::set_picture(const Bytes& bytes) {
     small_->set_picture(bytes, image);
 }
 
-void PreviewWindow::save_preview_picture() {
-    const std::optional<QString> chosen = run_save_dialog(
-        this, desktop_folder(), default_picture_name(preview_clock()), QStringLiteral("*.JPG"));
-    if (!chosen || chosen->isEmpty())
-        return;
-
-    // ".jpg" goes on whatever name was chosen; that is the file that gets written,
-    // so that is the one we ask about.
-    const QString path = *chosen + QStringLiteral(".jpg");
-    if (QFileInfo::exists(path) &&
-        !run_confirm_dialog(this,
-                            name("“%1”已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path))))
-        return;
-
-    const Bytes& bytes = large_->picture();
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-                             static_cast<qint64>(bytes.size()) &&
-                         file.commit();
-    if (!written) {
-        run_message_dialog(
-            this,
-            name("无法保存图片到“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-        return;
+QString save_picture_as(QWidget* parent, const Bytes& bytes) {
+    // JPEG bytes keep the ".jpg" that always goes on; others say what they are.
+    const std::string_view own = format_extension(sniff_format(bytes));
+    const QString extension =
+        QStringLiteral(".") + (own.empty() ? QStringLiteral("jpg") : from_text(own));
+    QString folder = desktop_folder();
+    QString suggested = default_picture_name(preview_clock());
+    for (;;) {
+        const std::optional<QString> chosen =
+            run_save_dialog(parent, folder, suggested, QStringLiteral("*") + extension.toUpper());
+        if (!chosen || chosen->isEmpty())
+            return {};
+        // The extension goes on whatever name was chosen; that is the file that
+        // gets written, so that is the one we ask about.
+        const QString path = *chosen + extension;
+        if (QFileInfo::exists(path) &&
+            !run_confirm_dialog(
+                parent, name("“%1”已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path)))) {
+            const QFileInfo again(*chosen);
+            folder = again.absolutePath();
+            suggested = again.fileName();
+            continue;
+        }
+        QSaveFile file(path);
+        const bool written = file.open(QIODevice::WriteOnly) &&
+                             file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                                 static_cast<qint64>(bytes.size()) &&
+                             file.commit();
+        if (!written) {
+            run_message_dialog(parent,
+                               name("无法保存图片到“%1”：%2")
+                                   .arg(QDir::toNativeSeparators(path), file.errorString()));
+            return {};
+        }
+        return QFileInfo(path).fileName();
     }
+}
+
+void PreviewWindow::save_preview_picture() {
+    const QString saved = save_picture_as(this, large_->picture());
+    if (saved.isEmpty())
+        return;
+    Q_EMIT told(name("已保存 %1").arg(saved));
     close();
 }
 
@@ -126,6 +145,10 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
     static constexpr KeyBinding keys[] = {
         {QKeyCombination(Qt::ControlModifier, Qt::Key_S), &PreviewWindow::save_preview_picture},
         {QKeyCombination(Qt::ControlModifier, Qt::Key_C), &PreviewWindow::copy_preview_picture},
+        {QKeyCombination(Qt::Key_Left), &PreviewWindow::step_back},
+        {QKeyCombination(Qt::Key_Right), &PreviewWindow::step_on},
+        {QKeyCombination(Qt::Key_Menu), &PreviewWindow::menu_at_centre},
+        {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), &PreviewWindow::menu_at_centre},
     };
     const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
     for (const KeyBinding& binding : keys) {
@@ -136,6 +159,32 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
         }
     }
     Form::keyPressEvent(event);
+}
+
+void PreviewWindow::step_back() {
+    Q_EMIT step_requested(-1);
+}
+
+void PreviewWindow::step_on() {
+    Q_EMIT step_requested(1);
+}
+
+void PreviewWindow::menu_at_centre() {
+    Q_EMIT menu_requested(large_->mapToGlobal(large_->rect().center()));
+}
+
+void PreviewWindow::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    event->accept();
+    if (delta != 0)
+        Q_EMIT step_requested(delta < 0 ? 1 : -1);
+}
+
+void PreviewWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // The keys open it where the picture is (keyPressEvent).
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse)
+        Q_EMIT menu_requested(event->globalPos());
 }
 
 bool copy_picture_to_clipboard(const QImage& image) {
@@ -149,6 +198,8 @@ void PreviewWindow::copy_preview_picture() {
     // The clipboard gets the picture at its own size, decoded afresh from its bytes.
     if (!copy_picture_to_clipboard(decode_picture(large_->picture())))
         run_message_dialog(this, name("这张图片无法识别，没有复制到剪贴板。"));
+    else
+        Q_EMIT told(name("已复制"));
     close();
 }
 

@@ -21,6 +21,12 @@ QString default_picture_name(const QDateTime& time);
 // The desktop folder, or the home folder when there is no desktop folder.
 QString desktop_folder();
 
+// Asks for a file name (again after a 否 to replacing a file) and writes the
+// bytes there unchanged, atomically: ".jpg" goes on the name typed for JPEG
+// bytes, the extension of their own format for others. The name of the file
+// written; empty when nothing was.
+QString save_picture_as(QWidget* parent, const Bytes& bytes);
+
 class PreviewWindow : public Form {
     Q_OBJECT
 public:
@@ -34,11 +40,25 @@ public:
     void save_preview_picture();
     void copy_preview_picture();
 
+Q_SIGNALS:
+    // What became of a save or a copy, for the main window to say.
+    void told(const QString& text);
+    // Left and Right, the mouse wheel: the previous (-1) or next (1) avatar.
+    void step_requested(int step);
+    // A right press, the Menu key or Shift+F10, at `where` (global).
+    void menu_requested(QPoint where);
+
 protected:
     // Ctrl+S saves, Ctrl+C copies; Esc closes, as in every form.
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void step_back();
+    void step_on();
+    void menu_at_centre();
+
     PictureBox* large_ = nullptr; // 图片框1
     PictureBox* small_ = nullptr; // 图片框2
 };

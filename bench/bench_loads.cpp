@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "bench/event_loop.h"
 #include "bench/memory.h"
+#include "bench/replay.h"
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
 #include "browse/state.h"
@@ -30,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
-#include <curl/curl.h>
 #include <httplib.h>
 
 #include <algorithm>
@@ -41,43 +41,12 @@
 #include <vector>
 
 using namespace lumikko;
+using bench::median;
+using bench::replay_ms;
 using bench::status_mib;
 using test::LoopGaps;
 
 namespace {
-
-// ---- measuring ------------------------------------------------------------------
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// ---- the two reference clients ------------------------------------------------------
-
-size_t discard(char*, size_t size, size_t count, void*) {
-    return size * count;
-}
-
-// The same requests, one after another, with plain libcurl: on one easy handle
-// (it keeps its connection) or on a fresh handle each time.
-double replay_ms(const std::vector<std::string>& urls, bool one_connection) {
-    QElapsedTimer clock;
-    clock.start();
-    CURL* kept = one_connection ? curl_easy_init() : nullptr;
-    for (const std::string& url : urls) {
-        CURL* easy = kept ? kept : curl_easy_init();
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
-        curl_easy_perform(easy);
-        if (!kept)
-            curl_easy_cleanup(easy);
-    }
-    if (kept)
-        curl_easy_cleanup(kept);
-    return clock.nsecsElapsed() / 1e6;
-}
 
 // ---- the program's loads --------------------------------------------------------------
 

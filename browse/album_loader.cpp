@@ -1,6 +1,7 @@
 #include "browse/album_loader.h"
 
 #include "browse/browse_controls.h"
+#include "browse/list_loader.h"
 #include "browse/load_series.h"
 #include "browse/site_pages.h"
 #include "browse/state.h"
@@ -19,11 +20,16 @@ constexpr int avatar_slot_side = 150;
 
 WorkerHandle album_loader_thread = 0;
 LoadSeries album_loads(album_loader_thread);
+TextArray slot_urls;
 
 } // namespace
 
 const PageLoad& album_page_load() {
     return album_loads.page_load();
+}
+
+const TextArray& album_picture_urls() {
+    return slot_urls;
 }
 
 void watch_album_loads(LoadWatcher watcher) {
@@ -34,6 +40,7 @@ void on_thumbnail_pressed(int n) {
     if (!browse_window_alive())
         return;
     album_url = browse_controls.albums->item(n - 1);
+    album_title = list_album_title(n);
     album_page = 1;
     open_album_page();
 }
@@ -43,6 +50,7 @@ void open_album_page() {
         return;
     for (Canvas* slot : browse_controls.avatars)
         slot->set_picture({}, {});
+    slot_urls.clear();
     browse_controls.tabs->set_current_page(1);
     album_url = text_replace_all(album_url, ".html", "");
     Text page_url = album_url + "_" + std::to_string(album_page) + ".html";
@@ -84,18 +92,20 @@ void load_album_page(std::stop_token stop, int load, Text page_url, bool first_p
     const PageLoad outcome{fetched.failure, fetched.status,
                            static_cast<int>(page.picture_urls.size())};
 
-    album_loads.post(load, [outcome, first_page, paged = page.paged, count = page.page_count] {
-        if (first_page) {
-            album_page_count = count;
-            browse_controls.album_previous->hide();
-            // A pager naming fewer than two pages has nowhere to go.
-            browse_controls.album_next->setVisible(paged && count >= 2);
-        }
-        album_loads.set_page_load(outcome);
-    });
-
     TextArray& urls = page.picture_urls;
     urls.resize(std::min<std::size_t>(avatar_slots, urls.size()));
+    album_loads.post(load,
+                     [outcome, first_page, paged = page.paged, count = page.page_count, urls] {
+                         slot_urls = urls;
+                         if (first_page) {
+                             album_page_count = count;
+                             browse_controls.album_previous->hide();
+                             // A pager naming fewer than two pages has nowhere to go.
+                             browse_controls.album_next->setVisible(paged && count >= 2);
+                         }
+                         album_loads.set_page_load(outcome);
+                     });
+
     load_pictures(
         album_loads, load, urls, PictureFit::clipped(QSize(avatar_slot_side, avatar_slot_side)),
         EmptyUrl::no_picture, stop, [](const LoadedPicture& picture) {

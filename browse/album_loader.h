@@ -22,6 +22,10 @@ void open_album_page();
 void on_album_previous_clicked();
 void on_album_next_clicked();
 
+// The picture URLs of the avatar slots, in slot order, as the newest album
+// load's page gave them; empty before its page has been read.
+const TextArray& album_picture_urls();
+
 // How the newest album load's page went; set once its page has been read.
 const PageLoad& album_page_load();
 

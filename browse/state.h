@@ -8,6 +8,8 @@
 namespace lumikko {
 
 extern Text album_url;
+// The title the list gave the open album (its grid slot's tooltip); may be empty.
+extern Text album_title;
 extern int album_page;
 extern int album_page_count;
 extern int list_page;

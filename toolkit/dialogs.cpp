@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTextDocument>
 
 #include <utility>
 
@@ -13,6 +15,8 @@ namespace {
 SaveDialog save_dialog;
 ConfirmDialog confirm_dialog;
 MessageDialog message_dialog;
+FolderDialog folder_dialog;
+ReportDialog report_dialog;
 
 const QString dialog_title = QStringLiteral("Lumikko");
 
@@ -44,6 +48,39 @@ void run_message_dialog(QWidget* parent, const QString& text) {
         return;
     }
     QMessageBox::warning(parent, dialog_title, text);
+}
+
+std::optional<QString> run_folder_dialog(QWidget* parent, const QString& folder) {
+    if (folder_dialog)
+        return folder_dialog(parent, folder);
+    const QString chosen = QFileDialog::getExistingDirectory(parent, {}, folder);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+bool run_report_dialog(QWidget* parent, const QString& text, const QString& details,
+                       const QString& action) {
+    if (report_dialog)
+        return report_dialog(parent, text, details, action);
+    QMessageBox box(QMessageBox::Information, dialog_title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    // Names from the site are never read as markup.
+    box.setInformativeText(Qt::mightBeRichText(details) ? Qt::convertFromPlainText(details)
+                                                        : details);
+    QAbstractButton* chosen = box.addButton(action, QMessageBox::ActionRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    box.button(QMessageBox::Ok)->setText(QString::fromUtf8("确定"));
+    box.exec();
+    return box.clickedButton() == chosen;
+}
+
+void set_folder_dialog(FolderDialog dialog) {
+    folder_dialog = std::move(dialog);
+}
+
+void set_report_dialog(ReportDialog dialog) {
+    report_dialog = std::move(dialog);
 }
 
 void set_save_dialog(SaveDialog dialog) {

@@ -332,8 +332,10 @@ private Q_SLOTS:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
+        // 否 goes back to the dialog, where a cancel ends it.
+        int shown = 0;
         set_save_dialog([&](QWidget*, const QString& f, const QString&, const QString&) {
-            return std::optional<QString>(f + "/X");
+            return ++shown % 2 == 1 ? std::optional<QString>(f + "/X") : std::nullopt;
         });
         QStringList asked;
         bool answer = false;
@@ -345,6 +347,7 @@ private Q_SLOTS:
         PreviewWindow* preview = open_preview_of(2);
         QTest::mouseClick(preview->findChild<PictureButton*>(name("图形按钮3")), Qt::LeftButton);
         QCOMPARE(asked.size(), 1);
+        QCOMPARE(shown, 2);
         QVERIFY(asked[0].contains("X.jpg"));
         QVERIFY(window->preview());
         QVERIFY(old.open(QIODevice::ReadOnly));

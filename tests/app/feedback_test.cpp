@@ -376,11 +376,11 @@ private Q_SLOTS:
         QCOMPARE(accessible_name(w->grid_slot(4)), name("相册 4"));
         QCOMPARE(w->where_label()->text(), name("热门\n第 1 页"));
 
-        // Where am I on the album tab: the page of the album.
+        // Where am I on the album tab: the album's title and its page.
         serve_album(*site, "/album/t1", 1, 2, 3);
         QTest::mousePress(w->grid_slot(1), Qt::LeftButton);
         wait_idle();
-        QCOMPARE(w->where_label()->text(), name("相册\n第 1 / 3 页"));
+        QCOMPARE(w->where_label()->text(), name("相册\nt 相册 1\n第 1 / 3 页"));
         on_list_button_clicked("按钮13"); // the box still says 搜索
         QTRY_VERIFY_WITH_TIMEOUT(w->where_label()->text().startsWith(name("搜索 搜索")), wait_ms);
     }

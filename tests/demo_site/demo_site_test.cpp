@@ -315,7 +315,10 @@ TEST_F(DemoSiteTest, PicturesDecodeAtTheirStatedSize) {
         ASSERT_EQ(r.status, 200) << target;
         const bool png = spec->format == PictureFormat::png;
         EXPECT_EQ(r.type, png ? "image/png" : "image/jpeg");
-        EXPECT_TRUE(target.ends_with(png ? ".png" : ".jpg"));
+        // Some PNG avatars go by ".jpg", as on the real site; thumbnails never do.
+        EXPECT_TRUE(target.ends_with(png ? ".png" : ".jpg") ||
+                    (png && k >= thumbs && target.ends_with(".jpg")))
+            << target;
         const auto image = decode(r.body);
         ASSERT_TRUE(image.has_value()) << target;
         EXPECT_EQ(image->width, spec->width) << target;

@@ -35,6 +35,9 @@ const std::array<Theme, 6>& themes() {
 constexpr std::array prefixes{"小清新", "唯美", "治愈系", "温柔", "简约", "文艺",
                               "可爱",   "森系", "复古",   "梦幻", "安静", "甜甜的"};
 constexpr std::array suffixes{"", "", "", "合集", "精选", "第二弹", "高清", "（持续更新）"};
+// Characters no file name may hold, as real titles have them.
+constexpr std::array unsafe_endings{" 男/女",   ": 精选",    " *高清*",
+                                    " 好看吗?", " \"限定\"", " <3 | 情侣"};
 
 std::uint64_t list_seed(const ListRef& list) {
     constexpr std::array names{"hot", "good", "tag", "search"};
@@ -67,6 +70,10 @@ Album album(int id) {
     a.title = std::string(prefixes[rng.below(prefixes.size())]) +
               theme.subjects[rng.below(static_cast<int>(theme.subjects.size()))] +
               suffixes[rng.below(suffixes.size())];
+    // Drawn apart, so the albums' other traits stay as they were.
+    Rng marks(mix(fnv1a("unsafe title"), static_cast<std::uint64_t>(id)));
+    if (marks.below(4) == 0)
+        a.title += unsafe_endings[marks.below(unsafe_endings.size())];
     const int roll = rng.below(100);
     const int pages = roll < 30 ? 1 : roll < 60 ? 2 : roll < 85 ? 3 : 4;
     if (pages == 1) {

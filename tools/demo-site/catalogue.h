@@ -14,7 +14,7 @@ enum class Style { face, animal, landscape, flower, tiles, night };
 struct Album {
     int id = 0;
     std::string folder; // "/qqtouxiang/<folder>/<id>.html"
-    std::string title;  // UTF-8, never holds 页 or a double quote
+    std::string title; // UTF-8, never holds 页; may hold characters unsafe in markup or file names
     Style style = Style::face;
     std::vector<int> images_per_page; // one entry per page of the album
 

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -181,8 +182,10 @@ struct DemoSite::Impl {
     std::string announce;
     std::optional<std::string> notice_body;
     std::vector<LoggedRequest> log;
-    // Client ends of the connections answered so far: a new one pays the connect delay.
-    std::set<std::pair<std::string, int>> connections;
+    // Client ends of the connections answered so far, with their numbers: a new
+    // one pays the connect delay.
+    std::map<std::pair<std::string, int>, int> connections;
+    int in_flight = 0;
     mutable std::condition_variable logged;
     bool stopping = false;
     std::condition_variable wake; // cuts a delay short on stop
@@ -196,10 +199,22 @@ struct DemoSite::Impl {
             LoggedRequest entry{req.method, req.target, {}};
             for (const auto& [key, value] : req.headers)
                 entry.headers.emplace_back(key, value);
+            const auto [known, fresh] =
+                connections.emplace(std::pair(req.remote_addr, req.remote_port),
+                                    static_cast<int>(connections.size()) + 1);
+            new_connection = fresh;
+            entry.connection = known->second;
+            entry.in_flight = ++in_flight;
             log.push_back(std::move(entry));
-            new_connection = connections.emplace(req.remote_addr, req.remote_port).second;
         }
         logged.notify_all();
+        struct Answered {
+            Impl& site;
+            ~Answered() {
+                std::lock_guard lock(site.mutex);
+                --site.in_flight;
+            }
+        } answered{*this};
 
         if (const int ms = delay_ms.load() + (new_connection ? connect_delay_ms.load() : 0);
             ms > 0) {

@@ -29,6 +29,8 @@ struct LoggedRequest {
     std::string method;
     std::string target; // the request target exactly as sent, escapes and double slashes kept
     std::vector<std::pair<std::string, std::string>> headers;
+    int connection = 0; // the client connection it came on, numbered from 1 as they appear
+    int in_flight = 0;  // requests being answered as it arrived, itself included
 
     // The first header of that name (any letter case), empty when absent.
     std::string header(std::string_view name) const;

@@ -146,8 +146,8 @@ std::string list_page(std::string_view origin, const ListRef& list, int page) {
     for (int id : list_album_ids(list, page)) {
         const Album a = album(id);
         entries.push_back({std::string(origin) + album_path(a),
-                           std::string(origin) + thumbnail_path(id), a.title, a.image_count(),
-                           thumbnail_spec(id).width});
+                           std::string(origin) + thumbnail_path(id), html_text(a.title),
+                           a.image_count(), thumbnail_spec(id).width});
     }
     return list_page_of(list_heading(list), page, entries,
                         page > 1 ? list_path(list, page - 1) : std::string(),
@@ -211,7 +211,7 @@ std::optional<std::string> album_page(std::string_view origin, int album_id, int
     for (int k = 1; k <= count; ++k) {
         const PictureSpec spec = avatar_spec(album_id, page, k);
         avatars.push_back({std::string(origin) + avatar_path(album_id, page, k),
-                           a.title + " " + std::to_string(k), spec.width, spec.height});
+                           html_text(a.title) + " " + std::to_string(k), spec.width, spec.height});
     }
     Html pager;
     if (a.page_count() > 1) {
@@ -234,11 +234,12 @@ std::optional<std::string> album_page(std::string_view origin, int album_id, int
                   << ".html?from=%E7%9B%B8%E5%86%8C\">&gt;</a>";
         pager.line("</div>");
     }
-    return album_page_of(
-        a.title + (page > 1 ? "(第" + std::to_string(page) + "页)" : std::string()), a.title,
-        "共" + std::to_string(a.image_count()) + "张 · 第" + std::to_string(page) + "页，共" +
-            std::to_string(a.page_count()) + "页",
-        avatars, pager.take());
+    const std::string title = html_text(a.title);
+    return album_page_of(title + (page > 1 ? "(第" + std::to_string(page) + "页)" : std::string()),
+                         title,
+                         "共" + std::to_string(a.image_count()) + "张 · 第" + std::to_string(page) +
+                             "页，共" + std::to_string(a.page_count()) + "页",
+                         avatars, pager.take());
 }
 
 std::string album_page_of(std::string_view title, std::string_view heading, std::string_view info,

@@ -623,6 +623,14 @@ bool album_exists(int id) {
     return id >= first_album_id && id <= last_album_id;
 }
 
+// Some PNG avatars are served under ".jpg", as on the real site: only their
+// bytes say what they are.
+const char* avatar_extension(int album_id, int page, int index, const PictureSpec& spec) {
+    const bool labelled_jpeg =
+        spec.format == PictureFormat::png && (album_id + page + index) % 3 == 0;
+    return labelled_jpeg ? "jpg" : extension(spec.format);
+}
+
 } // namespace
 
 std::string thumbnail_path(int album_id) {
@@ -632,7 +640,8 @@ std::string thumbnail_path(int album_id) {
 
 std::string avatar_path(int album_id, int page, int index) {
     return "/pic/" + std::to_string(album_id) + "/" + std::to_string(page) + "_" +
-           std::to_string(index) + "." + extension(avatar_spec(album_id, page, index).format);
+           std::to_string(index) + "." +
+           avatar_extension(album_id, page, index, avatar_spec(album_id, page, index));
 }
 
 PictureSpec avatar_spec(int album_id, int page, int index) {
@@ -669,10 +678,13 @@ std::optional<PictureSpec> picture_spec(std::string_view path) {
     const std::string_view ext = path.substr(dot + 1);
     path = path.substr(0, dot);
     std::optional<PictureSpec> spec;
+    std::string_view expected;
     int id = 0;
     if (path.starts_with("thumb/")) {
-        if (parse_int(path.substr(6), id) && album_exists(id))
+        if (parse_int(path.substr(6), id) && album_exists(id)) {
             spec = thumbnail_spec(id);
+            expected = extension(spec->format);
+        }
     } else {
         const auto slash = path.find('/');
         const auto underscore = path.find('_');
@@ -682,11 +694,13 @@ std::optional<PictureSpec> picture_spec(std::string_view path) {
             parse_int(path.substr(slash + 1, underscore - slash - 1), page) &&
             parse_int(path.substr(underscore + 1), index)) {
             const Album a = album(id);
-            if (page <= a.page_count() && index <= a.images_per_page[page - 1])
+            if (page <= a.page_count() && index <= a.images_per_page[page - 1]) {
                 spec = avatar_spec(id, page, index);
+                expected = avatar_extension(id, page, index, *spec);
+            }
         }
     }
-    if (!spec || ext != extension(spec->format))
+    if (!spec || ext != expected)
         return std::nullopt;
     return spec;
 }

@@ -1,0 +1,309 @@
+// The main window getting avatars: the slots' context menus, saving or copying
+// one avatar from its slot, and saving the album page or the whole album with
+// its progress panel and its report.
+
+#include "app/main_window.h"
+
+#include "app/page_messages.h"
+#include "app/preview_window.h"
+#include "app/slot_menus.h"
+#include "app/ui_text.h"
+#include "browse/album_loader.h"
+#include "browse/list_loader.h"
+#include "browse/state.h"
+#include "picture/decoder.h"
+#include "toolkit/dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+namespace lumikko {
+
+namespace {
+
+// How long a word in the side bar stays.
+constexpr int told_ms = 4000;
+// Failures listed by name in the report; the rest are counted.
+constexpr int listed_failures = 12;
+
+const QString folder_key = QStringLiteral("save/folder");
+
+QSettings program_settings() {
+    return QSettings(QStringLiteral("Lumikko"), QStringLiteral("Lumikko"));
+}
+
+bool web_address(const Text& url) {
+    return url.starts_with("http://") || url.starts_with("https://");
+}
+
+QString failure_name(const SaveFailure& failure) {
+    const QString text = from_text(failure.name);
+    if (!web_address(failure.name))
+        return text;
+    const QString file = QUrl(text).fileName(QUrl::FullyDecoded);
+    return file.isEmpty() ? text : file;
+}
+
+QString failure_reason(const SaveFailure& failure) {
+    if (!failure.write_error.isEmpty())
+        return failure.write_error;
+    if (failure.not_a_picture)
+        return name("不是能识别的图片");
+    return page_failure_message(PageLoad{failure.failure, failure.status, 0}, PageKind::album);
+}
+
+} // namespace
+
+void MainWindow::build_save_panel() {
+    save_panel_ = place(new MessagePanel(this, name("停止")), name("保存面板"), 232, 416, 352, 80);
+    describe(save_panel_->button(), name("停止"), name("停止保存；已保存的文件留下"));
+    connect(save_panel_, &MessagePanel::clicked, this, [this] {
+        stop_save();
+        save_panel_->set_message(name("正在停止…"));
+    });
+    save_panel_->hide();
+}
+
+QMenu* MainWindow::open_avatar_menu(int k, QPoint where) {
+    const int shown = k == 0 ? preview_slot_ : k;
+    if (shown < 1 || shown > static_cast<int>(avatars_.size()))
+        return nullptr;
+    Canvas* slot = avatars_[static_cast<std::size_t>(shown - 1)];
+    const TextArray& urls = album_picture_urls();
+    const Text url = static_cast<std::size_t>(shown) <= urls.size()
+                         ? urls[static_cast<std::size_t>(shown - 1)]
+                         : Text();
+    const bool has_picture = !slot->picture().empty() && !slot->broken();
+    const bool album_open = !urls.empty();
+    const bool in_preview = k == 0 && preview_;
+
+    AvatarMenu items;
+    if (!in_preview)
+        items.preview = {[this, k] { open_preview(k); }, has_picture};
+    items.save = {[this, shown, preview = preview_, in_preview] {
+                      if (in_preview && preview)
+                          preview->save_preview_picture();
+                      else if (!in_preview)
+                          save_avatar(shown);
+                  },
+                  has_picture};
+    items.copy = {[this, shown, preview = preview_, in_preview] {
+                      if (in_preview && preview)
+                          preview->copy_preview_picture();
+                      else if (!in_preview)
+                          copy_avatar(shown);
+                  },
+                  has_picture};
+    items.copy_address = {[this, url] {
+                              QApplication::clipboard()->setText(from_text(url));
+                              tell(name("已复制图片地址"));
+                          },
+                          !url.empty()};
+    items.save_page = {[this] { save_album_page(); }, album_open};
+    items.save_album = {[this] { save_whole_album(album_url, album_title); }, album_open};
+    QMenu* menu = make_avatar_menu(in_preview ? static_cast<QWidget*>(preview_) : this, items);
+    menu->popup(where);
+    return menu;
+}
+
+QMenu* MainWindow::open_grid_menu(int n, QPoint where) {
+    if (n < 1 || n > static_cast<int>(grid_.size()))
+        return nullptr;
+    const Text url = albums_->item(n - 1);
+    const bool has_album = !url.empty();
+    GridMenu items;
+    items.open = {[n] { on_thumbnail_pressed(n); }, has_album};
+    items.open_in_browser = {[url] { QDesktopServices::openUrl(QUrl(from_text(url))); },
+                             has_album && web_address(url)};
+    items.copy_address = {[this, url] {
+                              QApplication::clipboard()->setText(from_text(url));
+                              tell(name("已复制相册地址"));
+                          },
+                          has_album};
+    items.save_album = {[this, url, title = list_album_title(n)] { save_whole_album(url, title); },
+                        has_album};
+    QMenu* menu = make_grid_menu(this, items);
+    menu->popup(where);
+    return menu;
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // The keys open a menu at the focused slot (the key table); the mouse at
+    // the slot under it.
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        event->ignore();
+        return;
+    }
+    for (QWidget* under = childAt(event->pos()); under && under != this;
+         under = under->parentWidget()) {
+        for (std::size_t i = 0; i < avatars_.size(); ++i)
+            if (under == avatars_[i]) {
+                open_avatar_menu(static_cast<int>(i) + 1, event->globalPos());
+                return;
+            }
+        for (std::size_t i = 0; i < grid_.size(); ++i)
+            if (under == grid_[i]) {
+                open_grid_menu(static_cast<int>(i) + 1, event->globalPos());
+                return;
+            }
+    }
+    event->ignore();
+}
+
+void MainWindow::save_avatar(int k) {
+    Canvas* slot = avatars_[static_cast<std::size_t>(k - 1)];
+    if (slot->picture().empty() || slot->broken())
+        return;
+    const QString saved = save_picture_as(this, slot->picture());
+    if (!saved.isEmpty())
+        tell(name("已保存 %1").arg(saved));
+}
+
+void MainWindow::copy_avatar(int k) {
+    Canvas* slot = avatars_[static_cast<std::size_t>(k - 1)];
+    if (slot->picture().empty() || slot->broken())
+        return;
+    // The picture at its own size, as the preview copies it.
+    if (copy_picture_to_clipboard(decode_picture(slot->picture())))
+        tell(name("已复制"));
+    else
+        run_message_dialog(this, name("这张图片无法识别，没有复制到剪贴板。"));
+}
+
+void MainWindow::show_in_preview(int k) {
+    // Steps over the slots that hold no picture, in the direction asked.
+    const int step = k < preview_slot_ ? -1 : 1;
+    for (; k >= 1 && k <= static_cast<int>(avatars_.size()); k += step) {
+        Canvas* slot = avatars_[static_cast<std::size_t>(k - 1)];
+        if (!slot->picture().empty() && !slot->broken()) {
+            preview_slot_ = k;
+            if (preview_)
+                preview_->set_picture(slot->picture());
+            return;
+        }
+    }
+}
+
+std::optional<QString> MainWindow::choose_save_folder() {
+    // One save at a time: a second one is refused before anything is asked.
+    if (save_running()) {
+        run_message_dialog(this, name("正在保存别的头像。请等它保存完，或者先停止它。"));
+        return std::nullopt;
+    }
+    QSettings settings = program_settings();
+    QString start = settings.value(folder_key).toString();
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = desktop_folder();
+    const std::optional<QString> chosen = run_folder_dialog(this, start);
+    if (chosen && !chosen->isEmpty())
+        settings.setValue(folder_key, *chosen);
+    return chosen && !chosen->isEmpty() ? chosen : std::nullopt;
+}
+
+void MainWindow::save_album_page() {
+    const TextArray& urls = album_picture_urls();
+    if (urls.empty())
+        return;
+    const std::optional<QString> folder = choose_save_folder();
+    if (!folder)
+        return;
+    SaveOrder order{*folder, album_url, album_title, false, {}, (album_page - 1) * 12 + 1};
+    for (std::size_t i = 0; i < urls.size() && i < avatars_.size(); ++i) {
+        if (urls[i].empty())
+            continue;
+        // Bytes a slot holds are saved as they are; the rest are fetched.
+        const Canvas* slot = avatars_[i];
+        order.avatars.push_back({urls[i], slot->broken() ? Bytes() : slot->picture()});
+    }
+    start_picture_save(std::move(order));
+}
+
+void MainWindow::save_whole_album(const Text& url, const Text& title) {
+    if (url.empty())
+        return;
+    const std::optional<QString> folder = choose_save_folder();
+    if (!folder)
+        return;
+    start_picture_save(SaveOrder{*folder, url, title, true, {}, 1});
+}
+
+void MainWindow::start_picture_save(SaveOrder order) {
+    QPointer<MainWindow> self(this);
+    const bool started = start_save(std::move(order), {[self](const SaveProgress& progress) {
+                                                           if (self)
+                                                               self->on_save_progress(progress);
+                                                       },
+                                                       [self](const SaveSummary& summary) {
+                                                           if (self)
+                                                               self->on_save_finished(summary);
+                                                       }});
+    if (!started)
+        return;
+    on_save_progress({});
+    save_panel_->show();
+    save_panel_->raise();
+}
+
+void MainWindow::on_save_progress(const SaveProgress& progress) {
+    save_status_ = progress.total > 0 ? name("保存 %1 / %2").arg(progress.done).arg(progress.total)
+                                      : name("保存：读取相册…");
+    save_panel_->set_message(save_status_);
+    show_busy(0);
+    show_busy(1);
+    update_where();
+}
+
+void MainWindow::on_save_finished(const SaveSummary& summary) {
+    save_status_.clear();
+    hide_panel(save_panel_);
+    show_busy(0);
+    show_busy(1);
+    update_where();
+
+    const int failed = static_cast<int>(summary.failures.size());
+    QString text = name("已保存 %1 张，跳过 %2 张，失败 %3 张")
+                       .arg(summary.saved)
+                       .arg(summary.skipped)
+                       .arg(failed);
+    if (summary.write_stopped)
+        text = name("无法写入文件夹“%1”，保存已停止。\n")
+                   .arg(QDir::toNativeSeparators(summary.folder)) +
+               text;
+    else if (summary.stopped)
+        text = name("保存已停止。\n") + text;
+    QStringList details;
+    for (int i = 0; i < failed && i < listed_failures; ++i)
+        details << name("%1：%2").arg(
+            failure_name(summary.failures[static_cast<std::size_t>(i)]),
+            failure_reason(summary.failures[static_cast<std::size_t>(i)]));
+    if (failed > listed_failures)
+        details << name("还有 %1 张没有保存").arg(failed - listed_failures);
+    if (run_report_dialog(this, text, details.join(u'\n'), name("打开文件夹")) &&
+        QFileInfo(summary.folder).isDir())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(summary.folder));
+}
+
+void MainWindow::show_busy(int tab) {
+    tabs_->set_busy(tab, loading_[static_cast<std::size_t>(tab)] || save_running());
+}
+
+void MainWindow::tell(const QString& text) {
+    told_ = text;
+    update_where();
+    QTimer::singleShot(told_ms, this, [this, text] {
+        if (told_ != text)
+            return;
+        told_.clear();
+        update_where();
+    });
+}
+
+} // namespace lumikko
