@@ -31,8 +31,8 @@ GifColorType cube_colour(int index) {
 }
 
 int write_to_string(GifFileType* gif, const GifByteType* data, int length) {
-    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data),
-                                                      static_cast<std::size_t>(length));
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
     return length;
 }
 
@@ -66,8 +66,8 @@ bool put_frame(GifFileType* gif, const std::string& rgb, int width, int height, 
         return false;
     std::vector<GifPixelType> line(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
-        const auto* row =
-            reinterpret_cast<const unsigned char*>(rgb.data()) + static_cast<std::size_t>(y) * width * 3;
+        const auto* row = reinterpret_cast<const unsigned char*>(rgb.data()) +
+                          static_cast<std::size_t>(y) * width * 3;
         for (int x = 0; x < width; ++x) {
             const unsigned char* p = row + static_cast<std::size_t>(x) * 3;
             line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>(
@@ -86,8 +86,8 @@ void disc(std::string& rgb, int width, int height, float cx, float cy, float r,
          y < std::min(height, static_cast<int>(cy + r + 2)); ++y)
         for (int x = std::max(0, static_cast<int>(cx - r - 1));
              x < std::min(width, static_cast<int>(cx + r + 2)); ++x) {
-            const float d = std::hypot(static_cast<float>(x) + 0.5f - cx,
-                                       static_cast<float>(y) + 0.5f - cy);
+            const float d =
+                std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
             const float cover = std::clamp(r - d + 0.5f, 0.f, 1.f);
             auto* p = reinterpret_cast<unsigned char*>(rgb.data()) +
                       (static_cast<std::size_t>(y) * width + x) * 3;

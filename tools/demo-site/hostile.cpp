@@ -533,9 +533,9 @@ std::string lying_gif(int width, int height) {
 
 const std::vector<std::string>& hostile_pictures() {
     static const std::vector<std::string> names{
-        "bomb.jpg",    "bomb.png", "scans.jpg",     "garbage.jpg", "html.jpg",   "empty.jpg",
-        "to-file.jpg", "loop.jpg", "loop-back.jpg", "cut.jpg",     "trickle.jpg",
-        "frames.gif",  "liar.gif"};
+        "bomb.jpg",    "bomb.png",    "scans.jpg", "garbage.jpg",   "html.jpg",
+        "empty.jpg",   "to-file.jpg", "loop.jpg",  "loop-back.jpg", "cut.jpg",
+        "trickle.jpg", "frames.gif",  "liar.gif"};
     return names;
 }
 
