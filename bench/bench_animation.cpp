@@ -1,10 +1,13 @@
 // An album page of twelve animated avatars playing, beside the same page of
 // twelve still ones, each in a process of its own: the UI thread's longest
 // pause (while the page loads and then plays for a few seconds) and the
-// resident memory it adds. Also what one frame costs to decode, which is what
+// resident memory it adds, and the processor time the UI thread spends while
+// the page plays. The two pages take turns for a few rounds and the median of
+// each figure is printed: on a shared machine one round's longest pause is
+// mostly the scheduler's. Also what one frame costs to decode, which is what
 // decoding lazily on the UI thread would add to every tick.
 //
-// Usage: bench_animation [seconds of playing, default 3]
+// Usage: bench_animation [seconds of playing, default 3] [rounds, default 3]
 
 #include "app/main_window.h"
 #include "bench/event_loop.h"
@@ -24,9 +27,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPointer>
 #include <httplib.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,11 +66,20 @@ std::vector<std::string> page_pictures(demo::PictureFormat format) {
 
 struct Result {
     double longest_gap_ms = 0;
-    double added_mib = 0; // resident after playing, over before the page
+    double ui_cpu_ms_per_s = 0; // while playing
+    double added_mib = 0;       // resident after playing, over before the page
     double peak_added_mib = 0;
     int playing = 0;
     double held_mib = 0;
 };
+
+// Processor time of the calling thread.
+double thread_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto ms = [](timeval t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // In a child process: a window opens the album page of `pictures` and lets it
 // play for `play_ms`.
@@ -115,7 +130,12 @@ Result measure(const std::vector<std::string>& pictures, const char* type, int p
         open_album_page();
         bench::run_events_until(
             [] { return album_page_load().status != 0 && running_workers() == 0; });
-        bench::run_events_for(play_ms);
+        // A plain event loop, which sleeps while there is nothing to do.
+        QEventLoop playing;
+        QTimer::singleShot(play_ms, &playing, &QEventLoop::quit);
+        const double cpu_before = thread_cpu_ms();
+        playing.exec();
+        result.ui_cpu_ms_per_s = (thread_cpu_ms() - cpu_before) * 1000.0 / play_ms;
         result.longest_gap_ms = gaps.longest_ms();
         result.added_mib = bench::status_mib("VmRSS") - before;
         result.peak_added_mib = bench::status_mib("VmHWM") - before;
@@ -154,6 +174,25 @@ Result measure_apart(const std::vector<std::string>& pictures, const char* type,
     return result;
 }
 
+// Each figure's median over the runs.
+Result median(std::vector<Result> runs) {
+    const auto middle = [&](auto field) {
+        std::vector<double> values;
+        for (const Result& r : runs)
+            values.push_back(static_cast<double>(r.*field));
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    Result m;
+    m.longest_gap_ms = middle(&Result::longest_gap_ms);
+    m.ui_cpu_ms_per_s = middle(&Result::ui_cpu_ms_per_s);
+    m.added_mib = middle(&Result::added_mib);
+    m.peak_added_mib = middle(&Result::peak_added_mib);
+    m.playing = static_cast<int>(middle(&Result::playing));
+    m.held_mib = middle(&Result::held_mib);
+    return m;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -172,16 +211,22 @@ int main(int argc, char** argv) {
     const double per_frame_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6 /
                                 static_cast<double>(std::max<std::size_t>(1, frames));
 
-    const Result still = measure_apart(stills, "image/jpeg", play_ms);
-    const Result playing = measure_apart(moving, "image/gif", play_ms);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<Result> still_runs, playing_runs;
+    for (int round = 0; round < rounds; ++round) {
+        still_runs.push_back(measure_apart(stills, "image/jpeg", play_ms));
+        playing_runs.push_back(measure_apart(moving, "image/gif", play_ms));
+    }
+    const Result still = median(still_runs);
+    const Result playing = median(playing_runs);
     for (const auto& [what, r] : {std::pair{"stills", still}, std::pair{"animated", playing}})
-        std::printf(
-            "%-8s longest UI pause %6.1f ms | resident +%5.1f MiB (peak +%5.1f) | %2d of %d "
-            "playing, frames held %4.1f MiB\n",
-            what, r.longest_gap_ms, r.added_mib, r.peak_added_mib, r.playing, avatars, r.held_mib);
-    std::printf("animated/stills: longest UI pause %.2fx (goal within 1.20x); resident %+.1f MiB "
-                "(goal under +40 MiB)\n",
-                playing.longest_gap_ms / std::max(0.1, still.longest_gap_ms),
+        std::printf("%-8s longest UI pause %6.1f ms | UI thread busy %5.1f ms a second | resident "
+                    "+%5.1f MiB (peak +%5.1f) | %2d of %d playing, frames held %4.1f MiB\n",
+                    what, r.longest_gap_ms, r.ui_cpu_ms_per_s, r.added_mib, r.peak_added_mib,
+                    r.playing, avatars, r.held_mib);
+    std::printf("animated/stills (medians of %d rounds): longest UI pause %.2fx (goal within "
+                "1.20x); resident %+.1f MiB (goal under +40 MiB)\n",
+                rounds, playing.longest_gap_ms / std::max(0.1, still.longest_gap_ms),
                 playing.added_mib - still.added_mib);
     std::printf("decoding a frame at 150x150: %.3f ms (%zu frames); on the UI thread every tick "
                 "would add that\n",
