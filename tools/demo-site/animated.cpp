@@ -15,21 +15,6 @@ namespace lumikko::demo {
 
 namespace {
 
-// Levels of the palette's colour cube: 6 x 7 x 6 = 252 colours.
-constexpr int reds = 6, greens = 7, blues = 6;
-
-int level(unsigned char value, int levels) {
-    return (value * (levels - 1) + 127) / 255;
-}
-
-GifColorType cube_colour(int index) {
-    const auto channel = [](int n, int levels) {
-        return static_cast<GifByteType>(n * 255 / (levels - 1));
-    };
-    return {channel(index / (greens * blues), reds), channel(index / blues % greens, greens),
-            channel(index % blues, blues)};
-}
-
 int write_to_string(GifFileType* gif, const GifByteType* data, int length) {
     static_cast<std::string*>(gif->UserData)
         ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
@@ -53,29 +38,37 @@ bool put_loop_forever(GifFileType* gif) {
            EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
+// A frame in a palette of its own, the 256 colours that suit it best.
 bool put_frame(GifFileType* gif, const std::string& rgb, int width, int height, int delay_ms) {
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<GifByteType> red(pixels), green(pixels), blue(pixels), indices(pixels);
+    for (std::size_t k = 0; k < pixels; ++k) {
+        red[k] = static_cast<GifByteType>(rgb[3 * k]);
+        green[k] = static_cast<GifByteType>(rgb[3 * k + 1]);
+        blue[k] = static_cast<GifByteType>(rgb[3 * k + 2]);
+    }
+    int colours = 256;
+    std::array<GifColorType, 256> palette{};
+    if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours,
+                          red.data(), green.data(), blue.data(), indices.data(),
+                          palette.data()) != GIF_OK)
+        return false;
+    const std::unique_ptr<ColorMapObject, MapFreer> map(GifMakeMapObject(256, palette.data()));
+
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.DelayTime = (delay_ms + 5) / 10;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const auto size = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(size), extension) !=
+    if (!map ||
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(size), extension) !=
             GIF_OK ||
-        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) != GIF_OK)
+        EGifPutImageDesc(gif, 0, 0, width, height, false, map.get()) != GIF_OK)
         return false;
-    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const unsigned char*>(rgb.data()) +
-                          static_cast<std::size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* p = row + static_cast<std::size_t>(x) * 3;
-            line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>(
-                (level(p[0], reds) * greens + level(p[1], greens)) * blues + level(p[2], blues));
-        }
-        if (EGifPutLine(gif, line.data(), width) != GIF_OK)
+    for (int y = 0; y < height; ++y)
+        if (EGifPutLine(gif, indices.data() + static_cast<std::size_t>(y) * width, width) != GIF_OK)
             return false;
-    }
     return true;
 }
 
@@ -105,12 +98,9 @@ std::string encode_gif(const std::vector<std::string>& rgb_frames, int width, in
     std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, write_to_string, &error));
     if (!gif)
         return {};
-    std::array<GifColorType, 256> colours{};
-    for (int k = 0; k < reds * greens * blues; ++k)
-        colours[static_cast<std::size_t>(k)] = cube_colour(k);
-    const std::unique_ptr<ColorMapObject, MapFreer> map(GifMakeMapObject(256, colours.data()));
     EGifSetGifVersion(gif.get(), true);
-    if (!map || EGifPutScreenDesc(gif.get(), width, height, 8, 0, map.get()) != GIF_OK ||
+    // No global palette: each frame brings its own.
+    if (EGifPutScreenDesc(gif.get(), width, height, 8, 0, nullptr) != GIF_OK ||
         (loop && !put_loop_forever(gif.get())))
         return {};
     for (std::size_t k = 0; k < rgb_frames.size(); ++k)

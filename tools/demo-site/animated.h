@@ -9,9 +9,9 @@ namespace lumikko::demo {
 
 struct PictureSpec;
 
-// A GIF89a of frames of raw RGB pixels (8 bits a channel), each width x height,
-// in a fixed palette of 252 colours; each frame shown for its delay (rounded to
-// hundredths of a second). With `loop` it plays for ever.
+// A GIF89a of frames of raw RGB pixels (8 bits a channel), each width x height
+// and in a palette of its own (no global one); each frame shown for its delay
+// (rounded to hundredths of a second). With `loop` it plays for ever.
 std::string encode_gif(const std::vector<std::string>& rgb_frames, int width, int height,
                        const std::vector<int>& delays_ms, bool loop);
 

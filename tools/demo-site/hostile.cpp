@@ -503,8 +503,8 @@ std::string many_frame_gif(int side, int frames) {
     for (std::size_t at = 0; at < rgb.size(); at += 3)
         rgb[at] = static_cast<char>((at / 3 / static_cast<std::size_t>(side) / 256) % 2 * 255);
     const std::string one = encode_gif({rgb}, side, side, {100}, false);
-    // Header, logical screen and the 256 colours of the global palette.
-    constexpr std::size_t head = 6 + 7 + 3 * 256;
+    // Header and logical screen; there is no global palette.
+    constexpr std::size_t head = 6 + 7;
     if (one.size() <= head + 1)
         return {};
     const std::string_view block(one.data() + head, one.size() - head - 1);
