@@ -28,8 +28,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QPointer>
+#include <QTimer>
 #include <httplib.h>
 
 #include <sys/resource.h>

@@ -15,6 +15,7 @@
 #include "scripted_site.h"
 #include "tests/support/loop_gaps.h"
 #include "toolkit/animation_player.h"
+#include "toolkit/dialogs.h"
 #include "tools/demo-site/animated.h"
 #include "tools/demo-site/hostile.h"
 #include "tools/demo-site/pictures.h"
@@ -23,8 +24,11 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -84,6 +88,7 @@ class AnimatedAvatarsTest : public QObject {
 
     std::unique_ptr<ScriptedSite> site;
     QPointer<MainWindow> window;
+    std::unique_ptr<QTemporaryDir> home;
 
     // An album page of the given pictures, opened from a list whose thumbnail
     // is `thumbnail`; waits until every picture is placed.
@@ -115,6 +120,10 @@ private Q_SLOTS:
     }
 
     void init() {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("HOME", home->path().toUtf8());
+        qunsetenv("XDG_DESKTOP_DIR");
+        QDir(home->path()).mkdir("Desktop");
         site = std::make_unique<ScriptedSite>();
         site_origin = site->origin();
         forum_origin = site->origin();
@@ -129,6 +138,7 @@ private Q_SLOTS:
         stop_and_join_all_workers();
         QCoreApplication::processEvents();
         QCOMPARE(AnimationPlayer::held_bytes(), std::size_t{0});
+        set_save_dialog({});
         site.reset();
     }
 
@@ -225,6 +235,29 @@ private Q_SLOTS:
         const QImage expected = frame_of(gif, shown).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), expected);
         QVERIFY(expected != frame_of(gif, 0).convertToFormat(QImage::Format_RGB32));
+    }
+
+    void save_writes_the_bytes_as_they_came() {
+        const std::string gif = moving_avatar(200, 8);
+        open_album({gif}, png_picture(120, 120, 0x445566));
+        set_save_dialog([](QWidget*, const QString& folder, const QString&, const QString&) {
+            return std::optional<QString>(folder + "/moving");
+        });
+        QTest::mousePress(window->avatar_slot(1), Qt::LeftButton);
+        PreviewWindow* preview = window->preview();
+        QVERIFY(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->large()->player().frame_index() >= 1, wait_ms);
+        QTest::keyClick(preview, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->preview(), wait_ms);
+        // Whatever frame was shown: the GIF itself, under the name the single
+        // save gives it.
+        const QDir desktop(home->path() + "/Desktop");
+        const QStringList written = desktop.entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written.front().startsWith(QStringLiteral("moving.")));
+        QFile file(desktop.filePath(written.front()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().toStdString() == gif);
     }
 
     void hostile_gifs_stay_within_the_budgets() {
