@@ -66,8 +66,9 @@ std::vector<std::string> page_pictures(demo::PictureFormat format) {
 
 struct Result {
     double longest_gap_ms = 0;
-    double ui_cpu_ms_per_s = 0; // while playing
-    double added_mib = 0;       // resident after playing, over before the page
+    double longest_playing_gap_ms = 0; // once the page is in
+    double ui_cpu_ms_per_s = 0;        // while playing
+    double added_mib = 0;              // resident after playing, over before the page
     double peak_added_mib = 0;
     int playing = 0;
     double held_mib = 0;
@@ -131,12 +132,14 @@ Result measure(const std::vector<std::string>& pictures, const char* type, int p
         bench::run_events_until(
             [] { return album_page_load().status != 0 && running_workers() == 0; });
         // A plain event loop, which sleeps while there is nothing to do.
+        test::LoopGaps playing_gaps;
         QEventLoop playing;
         QTimer::singleShot(play_ms, &playing, &QEventLoop::quit);
         const double cpu_before = thread_cpu_ms();
         playing.exec();
         result.ui_cpu_ms_per_s = (thread_cpu_ms() - cpu_before) * 1000.0 / play_ms;
         result.longest_gap_ms = gaps.longest_ms();
+        result.longest_playing_gap_ms = playing_gaps.longest_ms();
         result.added_mib = bench::status_mib("VmRSS") - before;
         result.peak_added_mib = bench::status_mib("VmHWM") - before;
         for (int k = 1; k <= avatars; ++k)
@@ -185,6 +188,7 @@ Result median(std::vector<Result> runs) {
     };
     Result m;
     m.longest_gap_ms = middle(&Result::longest_gap_ms);
+    m.longest_playing_gap_ms = middle(&Result::longest_playing_gap_ms);
     m.ui_cpu_ms_per_s = middle(&Result::ui_cpu_ms_per_s);
     m.added_mib = middle(&Result::added_mib);
     m.peak_added_mib = middle(&Result::peak_added_mib);
@@ -220,13 +224,15 @@ int main(int argc, char** argv) {
     const Result still = median(still_runs);
     const Result playing = median(playing_runs);
     for (const auto& [what, r] : {std::pair{"stills", still}, std::pair{"animated", playing}})
-        std::printf("%-8s longest UI pause %6.1f ms | UI thread busy %5.1f ms a second | resident "
-                    "+%5.1f MiB (peak +%5.1f) | %2d of %d playing, frames held %4.1f MiB\n",
-                    what, r.longest_gap_ms, r.ui_cpu_ms_per_s, r.added_mib, r.peak_added_mib,
-                    r.playing, avatars, r.held_mib);
-    std::printf("animated/stills (medians of %d rounds): longest UI pause %.2fx (goal within "
-                "1.20x); resident %+.1f MiB (goal under +40 MiB)\n",
+        std::printf("%-8s longest UI pause %6.1f ms (once loaded %6.1f ms) | UI thread busy %5.1f "
+                    "ms a second | resident +%5.1f MiB (peak +%5.1f) | %2d of %d playing, frames "
+                    "held %4.1f MiB\n",
+                    what, r.longest_gap_ms, r.longest_playing_gap_ms, r.ui_cpu_ms_per_s,
+                    r.added_mib, r.peak_added_mib, r.playing, avatars, r.held_mib);
+    std::printf("animated/stills (medians of %d rounds): longest UI pause %.2fx, once loaded "
+                "%.2fx (goal within 1.20x); resident %+.1f MiB (goal under +40 MiB)\n",
                 rounds, playing.longest_gap_ms / std::max(0.1, still.longest_gap_ms),
+                playing.longest_playing_gap_ms / std::max(0.1, still.longest_playing_gap_ms),
                 playing.added_mib - still.added_mib);
     std::printf("decoding a frame at 150x150: %.3f ms (%zu frames); on the UI thread every tick "
                 "would add that\n",
