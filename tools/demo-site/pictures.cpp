@@ -621,9 +621,18 @@ const char* extension(PictureFormat f) {
     return "jpg";
 }
 
-// Albums with avatars that move, a few among their stills.
+// Albums with avatars that move, a few among their stills; half of them show a
+// thumbnail that moves too.
+bool moving_album(int album_id) {
+    return mix(fnv1a("animated"), static_cast<std::uint64_t>(album_id)) % 3 == 0;
+}
+
 bool moving_avatar(int album_id, int index) {
-    return mix(fnv1a("animated"), static_cast<std::uint64_t>(album_id)) % 3 == 0 && index % 4 == 2;
+    return moving_album(album_id) && index % 4 == 2;
+}
+
+bool moving_thumbnail(int album_id) {
+    return moving_album(album_id) && album_id % 2 == 0;
 }
 
 bool parse_int(std::string_view s, int& value) {
@@ -672,6 +681,8 @@ PictureSpec thumbnail_spec(int album_id) {
     PictureSpec spec = avatar_spec(album_id, 1, 1);
     spec.format = rng.below(4) == 0 ? PictureFormat::png : PictureFormat::jpeg;
     spec.width = spec.height = sizes[rng.below(sizes.size())];
+    if (moving_thumbnail(album_id))
+        spec.format = PictureFormat::gif;
     return spec;
 }
 

@@ -21,7 +21,8 @@ struct PictureSpec {
     std::uint64_t seed = 0; // what is drawn; the thumbnail shares its album's first avatar's seed
 };
 
-// "/pic/thumb/<album>.jpg|png": 120x120 mostly, some 150 to 180 a side.
+// "/pic/thumb/<album>.jpg|png|gif": 120x120 mostly, some 150 to 180 a side; half the
+// albums with avatars that move have a thumbnail that moves.
 std::string thumbnail_path(int album_id);
 // "/pic/<album>/<page>_<index>.jpg|png|gif" (index from 1): 200x200 mostly, some 100 or
 // 150. In a third of the albums every fourth avatar (from the second) is an animated GIF.
