@@ -2,10 +2,13 @@
 
 #include "app/button_looks.h"
 #include "app/ui_text.h"
+#include "picture/animation.h"
 #include "picture/decoder.h"
 #include "picture/format.h"
 #include "res/resources.h"
+#include "toolkit/animation_player.h"
 #include "toolkit/dialogs.h"
+#include "work/ui_thread.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -83,12 +86,33 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
     move(main_window->x() + 184, main_window->y() + 161);
 }
 
+PreviewWindow::~PreviewWindow() {
+    stop_worker(frames_worker_);
+}
+
 void PreviewWindow::set_picture(const Bytes& bytes) {
     // Only as much as the larger box shows; the smaller one shrinks that.
     const int side = static_cast<int>(std::ceil(large_->width() * devicePixelRatioF()));
-    const QImage image = decode_picture(bytes, PictureFit::stretched(QSize(side, side)));
+    const PictureFit fit = PictureFit::stretched(QSize(side, side));
+    const QImage image = decode_picture(bytes, fit);
     large_->set_picture(bytes, image);
     small_->set_picture(bytes, image);
+    // The first frame shows at once; the frames of a picture that moves come
+    // from a worker, as the slots' do.
+    stop_worker(frames_worker_);
+    frames_worker_ = start_worker(
+        "decode preview frames",
+        [bytes, fit, alive = std::weak_ptr<const bool>(alive_), this](std::stop_token stop) {
+            Animation frames = decode_animation(bytes, fit, stop);
+            if (frames.empty() || stop.stop_requested())
+                return;
+            post_to_ui(ui_context(), [alive, this, frames = std::move(frames)] {
+                if (alive.expired())
+                    return;
+                large_->play(frames);
+                small_->play(frames);
+            });
+        });
 }
 
 QString save_picture_as(QWidget* parent, const Bytes& bytes) {
@@ -195,8 +219,9 @@ bool copy_picture_to_clipboard(const QImage& image) {
 }
 
 void PreviewWindow::copy_preview_picture() {
-    // The clipboard gets the picture at its own size, decoded afresh from its bytes.
-    if (!copy_picture_to_clipboard(decode_picture(large_->picture())))
+    // The clipboard gets the picture at its own size, decoded afresh from its
+    // bytes: of a picture that moves, the frame shown.
+    if (!copy_picture_to_clipboard(decode_frame(large_->picture(), large_->player().frame_index())))
         run_message_dialog(this, name("这张图片无法识别，没有复制到剪贴板。"));
     else
         Q_EMIT told(name("已复制"));

@@ -5,10 +5,12 @@
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/picture_controls.h"
+#include "work/workers.h"
 
 #include <QDateTime>
 
 #include <functional>
+#include <memory>
 
 namespace lumikko {
 
@@ -31,6 +33,7 @@ class PreviewWindow : public Form {
     Q_OBJECT
 public:
     explicit PreviewWindow(QWidget* main_window);
+    ~PreviewWindow() override;
 
     // Shows the picture from its bytes, which save and copy use unchanged.
     void set_picture(const Bytes& bytes);
@@ -61,6 +64,10 @@ private:
 
     PictureBox* large_ = nullptr; // 图片框1
     PictureBox* small_ = nullptr; // 图片框2
+    // The worker decoding the frames of a picture that moves; what it posts
+    // back is dropped once this window is gone.
+    WorkerHandle frames_worker_ = 0;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // Puts an image of the picture's own size on the clipboard; false when the

@@ -110,7 +110,7 @@ void load_album_page(std::stop_token stop, int load, Text page_url, bool first_p
         album_loads, load, urls, PictureFit::clipped(QSize(avatar_slot_side, avatar_slot_side)),
         EmptyUrl::no_picture, stop, [](const LoadedPicture& picture) {
             Canvas* slot = browse_controls.avatars[static_cast<std::size_t>(picture.slot)];
-            slot->set_picture(picture.bytes, picture.image);
+            slot->set_picture(picture.bytes, picture.image, picture.frames);
             if (picture.image.isNull())
                 slot->mark_broken();
         });

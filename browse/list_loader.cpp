@@ -120,7 +120,7 @@ void load_list_page(std::stop_token stop, int load, Text url, qreal pixel_ratio)
     load_pictures(list_loads, load, thumbnails, PictureFit::fitted(QSize(side, side)),
                   EmptyUrl::broken, stop, [](const LoadedPicture& picture) {
                       Canvas* slot = browse_controls.grid[static_cast<std::size_t>(picture.slot)];
-                      slot->set_picture(picture.bytes, picture.image);
+                      slot->set_picture(picture.bytes, picture.image, picture.frames);
                       if (picture.image.isNull())
                           slot->mark_broken();
                       ++thumbnails_shown;

@@ -72,10 +72,14 @@ void load_pictures(const LoadSeries& series, int load, const TextArray& urls, Pi
     for (std::size_t k = 0; k < urls.size(); ++k) {
         if (urls[k].empty() && empty == EmptyUrl::no_picture)
             continue;
-        LoadedPicture picture{static_cast<int>(k), fetch_picture(urls[k], stop).body, {}};
+        LoadedPicture picture{static_cast<int>(k), fetch_picture(urls[k], stop).body, {}, {}};
         if (stop.stop_requested())
             return;
-        picture.image = decode_picture(picture.bytes, fit, stop);
+        // Every frame at the size shown, here rather than on the UI thread: a
+        // hostile frame can take far longer to decode than a paint may.
+        picture.frames = decode_animation(picture.bytes, fit, stop);
+        picture.image = picture.frames.empty() ? decode_picture(picture.bytes, fit, stop)
+                                               : picture.frames.frames.front();
         if (stop.stop_requested())
             return;
         series.post(load, [place, picture = std::move(picture)] { place(picture); });

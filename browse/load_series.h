@@ -7,6 +7,7 @@
 // load's end is told however the worker ends (done, stopped or thrown).
 
 #include "browse/page_load.h"
+#include "picture/animation.h"
 #include "picture/decoder.h"
 #include "text/text.h"
 #include "work/workers.h"
@@ -61,11 +62,13 @@ private:
 };
 
 // One picture of a load as a worker hands it over: its slot (0-based), its
-// bytes and their decoded image (null when they do not decode).
+// bytes and their decoded image (null when they do not decode); for a picture
+// that moves, its frames too, and the image is the first of them.
 struct LoadedPicture {
     int slot = 0;
     Bytes bytes;
     QImage image;
+    Animation frames;
 };
 
 // What an empty picture URL means to a load.

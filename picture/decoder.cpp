@@ -1,8 +1,7 @@
 #include "picture/decoder.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
+#include "picture/fit.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <cstdint>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include <jpeglib.h>
@@ -19,42 +17,10 @@
 namespace lumikko {
 namespace {
 
-bool acceptable_size(long long width, long long height) {
-    return width > 0 && height > 0 && width <= max_picture_side && height <= max_picture_side &&
-           width * height <= max_picture_pixels;
-}
+using namespace picture_detail;
 
 bool starts_with(const Bytes& bytes, const char* magic, std::size_t length) {
     return bytes.size() >= length && std::memcmp(bytes.data(), magic, length) == 0;
-}
-
-bool is_whole(const PictureFit& fit) {
-    return fit.mode == PictureFit::Mode::whole || fit.box.isEmpty();
-}
-
-// The size the caller wants of a picture of `size`.
-QSize wanted_size(QSize size, const PictureFit& fit) {
-    switch (is_whole(fit) ? PictureFit::Mode::whole : fit.mode) {
-    case PictureFit::Mode::whole:
-        return size;
-    case PictureFit::Mode::fit:
-        if (size.width() <= fit.box.width() && size.height() <= fit.box.height())
-            return size;
-        return size.scaled(fit.box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    case PictureFit::Mode::stretch:
-    case PictureFit::Mode::top_left:
-        return size.boundedTo(fit.box);
-    }
-    return size;
-}
-
-// The decoded (possibly larger) image brought to the wanted size.
-QImage finish(QImage image, QSize wanted, const PictureFit& fit) {
-    if (image.isNull() || image.size() == wanted)
-        return image;
-    if (fit.mode == PictureFit::Mode::top_left)
-        return image.copy(QRect(QPoint(0, 0), wanted));
-    return image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // ---- JPEG ----------------------------------------------------------------
@@ -454,34 +420,18 @@ QImage decode_png(const Bytes& bytes, const PictureFit& fit, std::stop_token sto
 
 // ---- everything else ------------------------------------------------------
 
-// Qt's own ceiling on what a reader may allocate; 32 megapixels at 8 bytes each
-// stay under it. It is process-wide, so it is set once.
-constexpr int reader_allocation_limit_mb = 256;
-
 QImage decode_other(const Bytes& bytes, const PictureFit& fit) {
-    static std::once_flag limit_set;
-    std::call_once(limit_set, [] { QImageReader::setAllocationLimit(reader_allocation_limit_mb); });
-
-    const QByteArray data =
-        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
+    BytesReader source(bytes);
+    if (!source.ok())
         return {};
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    if (!reader.canRead())
-        return {};
-    const QSize declared = reader.size();
-    if (declared.isValid() && !acceptable_size(declared.width(), declared.height()))
-        return {};
+    const QSize declared = source.declared();
     // These readers decode the whole picture whatever is asked of them; a small
     // view of a big one is not worth more than the budget.
     if (!is_whole(fit) &&
         (!declared.isValid() || static_cast<long long>(declared.width()) * declared.height() * 4 >
                                     static_cast<long long>(max_decoder_memory)))
         return {};
-    QImage image = reader.read();
+    QImage image = source.reader().read();
     if (image.isNull() || !acceptable_size(image.width(), image.height()))
         return {};
     return finish(std::move(image), wanted_size(image.size(), fit), fit);

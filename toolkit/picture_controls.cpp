@@ -1,6 +1,7 @@
 #include "toolkit/picture_controls.h"
 
 #include "picture/decoder.h"
+#include "toolkit/animation_player.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 
@@ -68,18 +69,25 @@ const QPixmap& ScaledPicture::get(const QImage& image, QSize size, qreal ratio) 
 Canvas::Canvas(QWidget* parent, Layout layout, QColor background)
     : QWidget(parent)
     , layout_(layout)
-    , background_(background) {}
+    , background_(background)
+    , player_(new AnimationPlayer(this)) {}
 
 void Canvas::set_picture(Bytes bytes) {
+    player_->clear();
     picture_.set(std::move(bytes));
     broken_ = false;
     update();
 }
 
-void Canvas::set_picture(Bytes bytes, QImage decoded) {
+void Canvas::set_picture(Bytes bytes, QImage decoded, Animation frames) {
+    player_->play(std::move(frames));
     picture_.set(std::move(bytes), std::move(decoded));
     broken_ = false;
     update();
+}
+
+const QImage& Canvas::shown_image() const {
+    return player_->playing() ? player_->frame() : picture_.image();
 }
 
 void Canvas::mark_broken() {
@@ -107,7 +115,7 @@ void Canvas::set_hand_cursor(bool on) {
 void Canvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), background_);
-    const QImage& image = picture_.image();
+    const QImage& image = shown_image();
     if (image.isNull()) {
         if (broken_)
             paint_broken_mark(painter, rect());
@@ -273,22 +281,34 @@ PictureButton* make_button(QWidget* parent, const QString& object_name, const QR
 
 PictureBox::PictureBox(QWidget* parent, QColor background)
     : QWidget(parent)
-    , background_(background) {}
+    , background_(background)
+    , player_(new AnimationPlayer(this)) {}
 
 void PictureBox::set_picture(Bytes bytes) {
+    player_->clear();
     picture_.set(std::move(bytes));
     update();
 }
 
 void PictureBox::set_picture(Bytes bytes, QImage decoded) {
+    player_->clear();
     picture_.set(std::move(bytes), std::move(decoded));
     update();
+}
+
+void PictureBox::play(Animation frames) {
+    player_->play(std::move(frames));
+    update();
+}
+
+const QImage& PictureBox::shown_image() const {
+    return player_->playing() ? player_->frame() : picture_.image();
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), background_);
-    const QImage& image = picture_.image();
+    const QImage& image = shown_image();
     if (image.isNull() || width() <= 0 || height() <= 0)
         return;
     painter.drawPixmap(rect(), scaled_.get(image, size(), devicePixelRatioF()));

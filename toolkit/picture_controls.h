@@ -1,7 +1,9 @@
 #pragma once
 // The controls that show pictures. Each keeps the picture bytes last written to
-// it (reading gives them back unchanged) next to the decoded image it paints.
+// it (reading gives them back unchanged) next to the decoded image it paints;
+// a picture that moves plays its frames (toolkit/animation_player.h).
 
+#include "picture/animation.h"
 #include "text/text.h"
 
 #include <QAbstractButton>
@@ -12,6 +14,8 @@
 class QPainter;
 
 namespace lumikko {
+
+class AnimationPlayer;
 
 // Holder of picture bytes and their decoded image.
 class Picture {
@@ -54,9 +58,13 @@ public:
 
     // Setting a picture clears the broken mark.
     void set_picture(Bytes bytes);
-    void set_picture(Bytes bytes, QImage decoded);
+    // With `frames` of a picture that moves (`decoded` is its first frame).
+    void set_picture(Bytes bytes, QImage decoded, Animation frames = {});
     const Bytes& picture() const { return picture_.bytes(); }
     const QImage& image() const { return picture_.image(); }
+    // What is painted now: the frame shown of a picture that moves.
+    const QImage& shown_image() const;
+    const AnimationPlayer& player() const { return *player_; }
     void set_hand_cursor(bool on);
     // A picture that should have come and did not: a small mark in the middle.
     void mark_broken();
@@ -77,6 +85,7 @@ private:
     QColor background_;
     Picture picture_;
     ScaledPicture scaled_;
+    AnimationPlayer* player_;
     bool broken_ = false;
 };
 
@@ -138,8 +147,12 @@ public:
     PictureBox(QWidget* parent, QColor background);
     void set_picture(Bytes bytes);
     void set_picture(Bytes bytes, QImage decoded);
+    // Plays `frames` of the picture already set; empty frames stop it.
+    void play(Animation frames);
     const Bytes& picture() const { return picture_.bytes(); }
     const QImage& image() const { return picture_.image(); }
+    const QImage& shown_image() const;
+    const AnimationPlayer& player() const { return *player_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -149,5 +162,6 @@ private:
     QColor background_;
     Picture picture_;
     ScaledPicture scaled_;
+    AnimationPlayer* player_;
 };
 } // namespace lumikko

@@ -14,6 +14,7 @@
 #include "res/resources.h"
 #include "scripted_site.h"
 #include "tests/support/loop_gaps.h"
+#include "toolkit/animation_player.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/hostile.h"
 #include "work/ui_thread.h"
@@ -49,8 +50,9 @@ std::string hostile_name(std::string_view url) {
 
 // What a slot holding the picture at `url` must show. Sound pictures (real
 // ones, and a real one cut short, which decodes as far as it goes) show; bombs
-// show no larger than the slot; what is no picture, or too costly to decode,
-// leaves the slot empty; a refused redirect brings no bytes at all.
+// show no larger than the slot, and many huge frames as their first, still;
+// what is no picture, or too costly to decode (a GIF whose screen claims 65535
+// a side), leaves the slot empty; a refused redirect brings no bytes at all.
 QString check_slot(const Canvas* slot, std::string_view url, QSize most) {
     const std::string name = hostile_name(url);
     const QImage& image = slot->image();
@@ -61,6 +63,11 @@ QString check_slot(const Canvas* slot, std::string_view url, QSize most) {
     } else if (name == "bomb.jpg" || name == "bomb.png") {
         if (image.isNull() || image.width() > most.width() || image.height() > most.height())
             return what + ": a bomb is not shown small";
+    } else if (name == "frames.gif") {
+        // Too much to decode every frame of: its first, still.
+        if (image.isNull() || image.width() > most.width() || image.height() > most.height() ||
+            slot->player().playing())
+            return what + ": many huge frames are not shown as one small still";
     } else if (name == "to-file.jpg" || name == "loop.jpg") {
         if (!image.isNull() || !slot->picture().empty())
             return what + ": a refused redirect brought something";

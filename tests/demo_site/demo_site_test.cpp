@@ -1,4 +1,5 @@
 #include "tests/demo_site/decode.h"
+#include "tools/demo-site/animated.h"
 #include "tools/demo-site/demo_site.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,25 @@ std::optional<test::Decoded> decode(const std::string& bytes) {
         return test::decode_jpeg(bytes);
     if (bytes.starts_with("\x89PNG\r\n\x1A\n"))
         return test::decode_png(bytes);
+    if (bytes.starts_with("GIF89a")) {
+        auto gif = test::decode_gif(bytes);
+        if (!gif)
+            return std::nullopt;
+        return test::Decoded{gif->width, gif->height, gif->frames.front()};
+    }
     return std::nullopt;
+}
+
+const char* content_type(PictureFormat format) {
+    switch (format) {
+    case PictureFormat::png:
+        return "image/png";
+    case PictureFormat::gif:
+        return "image/gif";
+    case PictureFormat::jpeg:
+        break;
+    }
+    return "image/jpeg";
 }
 
 class DemoSiteTest : public ::testing::Test {
@@ -313,11 +332,12 @@ TEST_F(DemoSiteTest, PicturesDecodeAtTheirStatedSize) {
         ASSERT_TRUE(spec.has_value()) << target;
         const Reply r = get(target);
         ASSERT_EQ(r.status, 200) << target;
-        const bool png = spec->format == PictureFormat::png;
-        EXPECT_EQ(r.type, png ? "image/png" : "image/jpeg");
+        const std::string type = content_type(spec->format);
+        EXPECT_EQ(r.type, type);
+        const std::string own = "." + (type == "image/jpeg" ? std::string("jpg") : type.substr(6));
         // Some PNG avatars go by ".jpg", as on the real site; thumbnails never do.
-        EXPECT_TRUE(target.ends_with(png ? ".png" : ".jpg") ||
-                    (png && k >= thumbs && target.ends_with(".jpg")))
+        EXPECT_TRUE(target.ends_with(own) ||
+                    (spec->format == PictureFormat::png && k >= thumbs && target.ends_with(".jpg")))
             << target;
         const auto image = decode(r.body);
         ASSERT_TRUE(image.has_value()) << target;
@@ -330,16 +350,62 @@ TEST_F(DemoSiteTest, PicturesDecodeAtTheirStatedSize) {
             colours.insert(image->rgb.substr(p, 3));
         EXPECT_GT(colours.size(), 40u) << target << " is nearly flat";
         (k < thumbs ? thumb_sizes : avatar_sizes).insert(image->width);
-        formats.insert(png ? "png" : "jpeg");
+        formats.insert(type);
         distinct.insert(r.body);
         EXPECT_EQ(get(target).body, r.body) << "not the same bytes twice: " << target;
     }
     EXPECT_EQ(thumbs, 20u);
     EXPECT_GE(*thumb_sizes.begin(), 120);
     EXPECT_GT(*thumb_sizes.rbegin(), 120);
-    EXPECT_EQ(formats.size(), 2u);
+    EXPECT_TRUE(formats.contains("image/jpeg") && formats.contains("image/png"));
     EXPECT_EQ(distinct.size(), tags.size());
     EXPECT_TRUE(avatar_sizes.contains(200));
+}
+
+TEST_F(DemoSiteTest, SomeAvatarsMove) {
+    int albums = 0, moving_albums = 0, moving_thumbnails = 0;
+    for (int id = first_album_id; id < first_album_id + 30; ++id, ++albums) {
+        const Album a = album(id);
+        int moving = 0;
+        for (int k = 1; k <= a.images_per_page[0]; ++k)
+            moving += avatar_spec(id, 1, k).format == PictureFormat::gif ? 1 : 0;
+        // A few among the stills.
+        EXPECT_LE(moving * 3, a.images_per_page[0] + 2) << id;
+        moving_albums += moving > 0 ? 1 : 0;
+        if (thumbnail_spec(id).format == PictureFormat::gif) {
+            EXPECT_GT(moving, 0) << id;
+            ++moving_thumbnails;
+        }
+        if (moving == 0)
+            continue;
+        // Served as the page names it, and played as the site means it.
+        const std::string target = avatar_path(id, 1, 2);
+        const auto spec = picture_spec(target);
+        ASSERT_TRUE(spec && spec->format == PictureFormat::gif) << target;
+        const Reply r = get(target);
+        ASSERT_EQ(r.status, 200) << target;
+        EXPECT_EQ(r.type, "image/gif");
+        const auto gif = test::decode_gif(r.body);
+        ASSERT_TRUE(gif.has_value()) << target;
+        EXPECT_EQ(gif->width, spec->width);
+        EXPECT_EQ(gif->height, spec->height);
+        EXPECT_TRUE(gif->loops_for_ever);
+        ASSERT_EQ(gif->frames.size(), std::size_t{animated_avatar_frames});
+        for (std::size_t k = 0; k < gif->frames.size(); ++k) {
+            EXPECT_GE(gif->delays_ms[k], 100) << target;
+            EXPECT_LE(gif->delays_ms[k], 200) << target;
+            // Clearly different: the disc has moved by a good part of the picture.
+            const std::string& a_frame = gif->frames[k];
+            const std::string& b_frame = gif->frames[(k + 1) % gif->frames.size()];
+            std::size_t changed = 0;
+            for (std::size_t p = 0; p + 3 <= a_frame.size(); p += 3)
+                changed += a_frame.compare(p, 3, b_frame, p, 3) != 0 ? 1 : 0;
+            EXPECT_GT(changed * 50, a_frame.size() / 3) << target << " frame " << k;
+        }
+    }
+    EXPECT_GT(moving_albums, 0);
+    EXPECT_LT(moving_albums, albums);
+    EXPECT_GT(moving_thumbnails, 0);
 }
 
 TEST_F(DemoSiteTest, AvatarSizesAcrossAlbums) {

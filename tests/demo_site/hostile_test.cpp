@@ -1,7 +1,8 @@
-// The hostile site's answers as they go over the wire: what the bombs claim,
+// The hostile site's answers as they go over the wire: what the bombs (GIFs too) claim,
 // how the cut page breaks off, where the redirects lead, and that what is not
 // hostile stays the ordinary demo site.
 
+#include "tests/demo_site/decode.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/hostile.h"
 
@@ -121,6 +122,24 @@ TEST(HostilePictures, BombsClaimMuchInLittle) {
     EXPECT_EQ(progressive.sof, 0xC2u);
     EXPECT_EQ(progressive.width, 256u);
     EXPECT_GE(progressive.scans, 500);
+
+    // Two hundred frames of 2048 a side, all there, in little.
+    const std::string frames = many_frame_gif(2048, 200);
+    EXPECT_LT(frames.size(), 8u * 1024 * 1024);
+    const auto many = test::outline_gif(frames);
+    ASSERT_TRUE(many.has_value());
+    EXPECT_EQ(many->width, 2048);
+    EXPECT_EQ(many->height, 2048);
+    EXPECT_EQ(many->frames, 200);
+    EXPECT_EQ(many->largest_frame_width, 2048);
+
+    // A screen that claims 65535 a side, over two small frames.
+    const auto liar = test::outline_gif(lying_gif(65535, 65535));
+    ASSERT_TRUE(liar.has_value());
+    EXPECT_EQ(liar->width, 65535);
+    EXPECT_EQ(liar->height, 65535);
+    EXPECT_EQ(liar->frames, 2);
+    EXPECT_EQ(liar->largest_frame_width, 64);
 }
 
 TEST_F(HostileSite, CutPageClaimsMoreThanItSends) {

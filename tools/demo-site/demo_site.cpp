@@ -131,7 +131,10 @@ Answer answer(std::string_view origin, std::string_view target, std::string_view
         if (!spec)
             return not_found(target);
         const auto bytes = cached_picture(path, *spec);
-        return {200, spec->format == PictureFormat::png ? "image/png" : "image/jpeg", *bytes};
+        const char* type = spec->format == PictureFormat::png   ? "image/png"
+                           : spec->format == PictureFormat::gif ? "image/gif"
+                                                                : "image/jpeg";
+        return {200, type, *bytes};
     }
 
     if (path == "/viewthread.php" && query_value(query, "tid") == "6")

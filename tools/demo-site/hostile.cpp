@@ -1,5 +1,6 @@
 #include "tools/demo-site/hostile.h"
 
+#include "tools/demo-site/animated.h"
 #include "tools/demo-site/catalogue.h"
 #include "tools/demo-site/pages.h"
 #include "tools/demo-site/pictures.h"
@@ -201,6 +202,8 @@ std::optional<std::string> hostile_album(std::string_view origin, int album, int
         std::string_view name;
         if (album == 1 && page == 1)
             name = mixed_picture(k);
+        else if (album == 1 && page == 2 && k <= 2)
+            name = k == 1 ? "frames.gif" : "liar.gif";
         else if (album == 6 && k == 3)
             name = "trickle.jpg";
         if (!name.empty())
@@ -251,13 +254,19 @@ std::string gradient(int width, int height) {
 
 std::optional<HostileAnswer> hostile_picture(std::string_view origin, std::string_view name) {
     HostileAnswer a;
-    a.content_type = name.ends_with(".png") ? "image/png" : "image/jpeg";
+    a.content_type = name.ends_with(".png")   ? "image/png"
+                     : name.ends_with(".gif") ? "image/gif"
+                                              : "image/jpeg";
     if (name == "bomb.jpg") {
         a.body = cached(name, [] { return bomb_jpeg(8192, 3906); });
     } else if (name == "bomb.png") {
         a.body = cached(name, [] { return bomb_png(8192, 3906); });
     } else if (name == "scans.jpg") {
         a.body = cached(name, [] { return many_scan_jpeg(1024, 1024); });
+    } else if (name == "frames.gif") {
+        a.body = cached(name, [] { return many_frame_gif(2048, 200); });
+    } else if (name == "liar.gif") {
+        a.body = cached(name, [] { return lying_gif(65535, 65535); });
     } else if (name == "garbage.jpg") {
         a.body = cached(name, [] { return "\xFF\xD8\xFF\xE0" + garbage(7, 20000); });
     } else if (name == "html.jpg") {
@@ -487,10 +496,46 @@ std::string many_scan_jpeg(int width, int height) {
     return encode_jpeg(gradient(width, height), width, height, true);
 }
 
+std::string many_frame_gif(int side, int frames) {
+    // Broad bands, which LZW squeezes well; one frame is encoded and its block
+    // (graphic control and image) repeated, which keeps the site quick to start.
+    std::string rgb(static_cast<std::size_t>(side) * side * 3, '\0');
+    for (std::size_t at = 0; at < rgb.size(); at += 3)
+        rgb[at] = static_cast<char>((at / 3 / static_cast<std::size_t>(side) / 256) % 2 * 255);
+    const std::string one = encode_gif({rgb}, side, side, {100}, false);
+    // Header and logical screen; there is no global palette.
+    constexpr std::size_t head = 6 + 7;
+    if (one.size() <= head + 1)
+        return {};
+    const std::string_view block(one.data() + head, one.size() - head - 1);
+    std::string out = one.substr(0, head);
+    out += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (int k = 0; k < frames; ++k)
+        out += block;
+    return out + ';';
+}
+
+std::string lying_gif(int width, int height) {
+    const int side = 64;
+    std::vector<std::string> frames;
+    for (const char shade : {'\x20', '\xE0'})
+        frames.emplace_back(static_cast<std::size_t>(side) * side * 3, shade);
+    std::string out = encode_gif(frames, side, side, {100, 100}, true);
+    if (out.size() < 10)
+        return {};
+    // The logical screen's width and height, little-endian, after "GIF89a".
+    out[6] = static_cast<char>(width & 0xff);
+    out[7] = static_cast<char>(width >> 8);
+    out[8] = static_cast<char>(height & 0xff);
+    out[9] = static_cast<char>(height >> 8);
+    return out;
+}
+
 const std::vector<std::string>& hostile_pictures() {
     static const std::vector<std::string> names{
-        "bomb.jpg",    "bomb.png", "scans.jpg",     "garbage.jpg", "html.jpg",   "empty.jpg",
-        "to-file.jpg", "loop.jpg", "loop-back.jpg", "cut.jpg",     "trickle.jpg"};
+        "bomb.jpg",    "bomb.png",    "scans.jpg", "garbage.jpg",   "html.jpg",
+        "empty.jpg",   "to-file.jpg", "loop.jpg",  "loop-back.jpg", "cut.jpg",
+        "trickle.jpg", "frames.gif",  "liar.gif"};
     return names;
 }
 

@@ -9,7 +9,8 @@
 //                          5 garbage, 6 deeply nested markup, 7 a redirect loop,
 //                          8 a redirect to file:///etc/passwd; the tag lists'
 //                          first pages in the order of the tag buttons likewise
-//   /qqtouxiang/hostile/K_P.html   the albums those pages link to (hostile_albums)
+//   /qqtouxiang/hostile/K_P.html   the albums those pages link to (hostile_albums); the
+//                          second page of the first opens with the two hostile GIFs
 //   /pic/hostile/NAME               the hostile pictures (hostile_pictures)
 //   /attachment.php?aid=17          the update notice in broken GBK
 //
@@ -33,6 +34,12 @@ std::string bomb_png(int width, int height);
 // A progressive JPEG of width x height written in many scans: one per
 // coefficient, component and bit of successive approximation.
 std::string many_scan_jpeg(int width, int height);
+
+// A GIF of `frames` frames of side x side pixels, played for ever: little to
+// send, a great deal to decode.
+std::string many_frame_gif(int side, int frames);
+// A small GIF of two frames whose logical screen claims width x height.
+std::string lying_gif(int width, int height);
 
 inline constexpr int hostile_list_pages = 8;
 inline constexpr int hostile_albums = 7;

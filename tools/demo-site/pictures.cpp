@@ -1,5 +1,6 @@
 #include "tools/demo-site/pictures.h"
 
+#include "tools/demo-site/animated.h"
 #include "tools/demo-site/seed.h"
 
 #include <algorithm>
@@ -609,7 +610,29 @@ namespace {
 // ---- addresses ----------------------------------------------------------------
 
 const char* extension(PictureFormat f) {
-    return f == PictureFormat::png ? "png" : "jpg";
+    switch (f) {
+    case PictureFormat::png:
+        return "png";
+    case PictureFormat::gif:
+        return "gif";
+    case PictureFormat::jpeg:
+        break;
+    }
+    return "jpg";
+}
+
+// Albums with avatars that move, a few among their stills; half of them show a
+// thumbnail that moves too.
+bool moving_album(int album_id) {
+    return mix(fnv1a("animated"), static_cast<std::uint64_t>(album_id)) % 3 == 0;
+}
+
+bool moving_avatar(int album_id, int index) {
+    return moving_album(album_id) && index % 4 == 2;
+}
+
+bool moving_thumbnail(int album_id) {
+    return moving_album(album_id) && album_id % 2 == 0;
 }
 
 bool parse_int(std::string_view s, int& value) {
@@ -655,6 +678,9 @@ PictureSpec avatar_spec(int album_id, int page, int index) {
     spec.width = spec.height = roll < 70 ? 200 : roll < 85 ? 150 : 100;
     spec.style = album(album_id).style;
     spec.seed = seed;
+    // Decided apart from the draws above, so the still avatars stay as they were.
+    if (moving_avatar(album_id, index))
+        spec.format = PictureFormat::gif;
     return spec;
 }
 
@@ -664,6 +690,8 @@ PictureSpec thumbnail_spec(int album_id) {
     PictureSpec spec = avatar_spec(album_id, 1, 1);
     spec.format = rng.below(4) == 0 ? PictureFormat::png : PictureFormat::jpeg;
     spec.width = spec.height = sizes[rng.below(sizes.size())];
+    if (moving_thumbnail(album_id))
+        spec.format = PictureFormat::gif;
     return spec;
 }
 
@@ -733,6 +761,8 @@ std::string render_rgb(const PictureSpec& spec) {
 }
 
 std::string picture(const PictureSpec& spec) {
+    if (spec.format == PictureFormat::gif)
+        return animated_avatar(spec);
     const std::string rgb = render_rgb(spec);
     return spec.format == PictureFormat::png ? encode_png(rgb, spec.width, spec.height)
                                              : encode_jpeg(rgb, spec.width, spec.height);

@@ -1,6 +1,6 @@
 #pragma once
-// Pictures of the demo site: drawn in code, encoded as JPEG or PNG, and the
-// same bytes every time for the same address.
+// Pictures of the demo site: drawn in code, encoded as JPEG, PNG or (a few
+// avatars that move) GIF, and the same bytes every time for the same address.
 
 #include "tools/demo-site/catalogue.h"
 
@@ -11,7 +11,7 @@
 
 namespace lumikko::demo {
 
-enum class PictureFormat { jpeg, png };
+enum class PictureFormat { jpeg, png, gif };
 
 struct PictureSpec {
     PictureFormat format = PictureFormat::jpeg;
@@ -21,9 +21,11 @@ struct PictureSpec {
     std::uint64_t seed = 0; // what is drawn; the thumbnail shares its album's first avatar's seed
 };
 
-// "/pic/thumb/<album>.jpg|png": 120x120 mostly, some 150 to 180 a side.
+// "/pic/thumb/<album>.jpg|png|gif": 120x120 mostly, some 150 to 180 a side; half the
+// albums with avatars that move have a thumbnail that moves.
 std::string thumbnail_path(int album_id);
-// "/pic/<album>/<page>_<index>.jpg|png" (index from 1): 200x200 mostly, some 100 or 150.
+// "/pic/<album>/<page>_<index>.jpg|png|gif" (index from 1): 200x200 mostly, some 100 or
+// 150. In a third of the albums every fourth avatar (from the second) is an animated GIF.
 std::string avatar_path(int album_id, int page, int index);
 
 PictureSpec thumbnail_spec(int album_id);
