@@ -5,6 +5,7 @@
 #include "browse/album_loader.h"
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
+#include "browse/state.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -70,19 +71,10 @@ void MainWindow::on_update_notice(const UpdateNotice& notice) {
 }
 
 void MainWindow::open_preview(int k) {
-    Canvas* slot = avatars_[k - 1];
-    if (slot->picture().empty())
-        return;
-    mask_->show();
-    mask_->raise();
-    preview_ = new PreviewWindow(this);
-    preview_->set_picture(slot->picture());
-    QPointer<TransparentLabel> mask(mask_);
-    connect(preview_, &Form::destroying, this, [mask] {
-        if (mask)
-            mask->hide();
-    });
-    preview_->show();
+    const std::size_t i = static_cast<std::size_t>(k - 1);
+    open_preview_of(avatars_[i]->picture(),
+                    {i < album_picture_urls.size() ? album_picture_urls[i] : Text(), album_url,
+                     album_page, album_title});
 }
 
 } // namespace lumikko

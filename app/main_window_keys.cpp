@@ -57,6 +57,16 @@ void MainWindow::build_keys() {
         open_preview(at + 1);
         return true;
     };
+    const auto open_kept = [this] {
+        const int at = focused_slot(favourite_slots_);
+        if (at < 0)
+            return false;
+        open_favourite(at + 1);
+        return true;
+    };
+    const auto kept_move = [this](int dx, int dy) {
+        return [this, dx, dy] { return move_slot_focus(favourite_slots_, 4, dx, dy); };
+    };
     const auto search = [this] {
         if (!search_box_->hasFocus())
             return false;
@@ -108,6 +118,55 @@ void MainWindow::build_keys() {
              tabs_->set_current_page(0);
              return true;
          }},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_D), 1,
+         [this] {
+             const int at = focused_slot(avatars_);
+             if (at < 0)
+                 return false;
+             toggle_album_favourite(at + 1);
+             return true;
+         }},
+        {Qt::Key_PageDown, 3, click_when(favourites_next_, shown)},
+        {Qt::Key_PageUp, 3, click_when(favourites_previous_, shown)},
+        {Qt::Key_Left, 3, kept_move(-1, 0)},
+        {Qt::Key_Right, 3, kept_move(1, 0)},
+        {Qt::Key_Up, 3, kept_move(0, -1)},
+        {Qt::Key_Down, 3, kept_move(0, 1)},
+        {Qt::Key_Return, 3, open_kept},
+        {Qt::Key_Enter, 3, open_kept},
+        {Qt::Key_Space, 3, open_kept},
+        {Qt::Key_F5, 3,
+         [this] {
+             show_favourites();
+             return true;
+         }},
+        {Qt::Key_Backspace, 3,
+         [this] {
+             tabs_->set_current_page(0);
+             return true;
+         }},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_D), 3,
+         [this] {
+             const int at = focused_slot(favourite_slots_);
+             if (at < 0)
+                 return false;
+             drop_favourite(at + 1);
+             return true;
+         }},
+        {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), 3,
+         [this] {
+             const int at = focused_slot(favourite_slots_);
+             if (at < 0)
+                 return false;
+             Canvas* slot = favourite_slots_[static_cast<std::size_t>(at)];
+             Q_EMIT slot->customContextMenuRequested(slot->rect().center());
+             return true;
+         }},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O), -1,
+         [this] {
+             tabs_->set_current_page(3);
+             return true;
+         }},
         {Qt::Key_Return, 2, search},
         {Qt::Key_Enter, 2, search},
         {QKeyCombination(Qt::ControlModifier, Qt::Key_F), -1,
@@ -152,6 +211,9 @@ void MainWindow::set_focus_order() {
     order.insert(order.end(), tag_buttons_.begin(), tag_buttons_.end() - 1);
     order.push_back(search_box_);
     order.push_back(tag_buttons_.back());
+    order.insert(order.end(), favourite_slots_.begin(), favourite_slots_.end());
+    order.push_back(favourites_previous_);
+    order.push_back(favourites_next_);
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

@@ -89,21 +89,20 @@ void PreviewWindow::set_picture(const Bytes& bytes) {
     small_->set_picture(bytes, image);
 }
 
-void PreviewWindow::save_preview_picture() {
+bool save_picture_as(QWidget* parent, const Bytes& bytes) {
     const std::optional<QString> chosen = run_save_dialog(
-        this, desktop_folder(), default_picture_name(preview_clock()), QStringLiteral("*.JPG"));
+        parent, desktop_folder(), default_picture_name(preview_clock()), QStringLiteral("*.JPG"));
     if (!chosen || chosen->isEmpty())
-        return;
+        return false;
 
     // ".jpg" goes on whatever name was chosen; that is the file that gets written,
     // so that is the one we ask about.
     const QString path = *chosen + QStringLiteral(".jpg");
     if (QFileInfo::exists(path) &&
-        !run_confirm_dialog(this,
+        !run_confirm_dialog(parent,
                             name("“%1”已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path))))
-        return;
+        return false;
 
-    const Bytes& bytes = large_->picture();
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) &&
                          file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
@@ -111,11 +110,21 @@ void PreviewWindow::save_preview_picture() {
                          file.commit();
     if (!written) {
         run_message_dialog(
-            this,
+            parent,
             name("无法保存图片到“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-        return;
+        return false;
     }
-    close();
+    return true;
+}
+
+void PreviewWindow::save_preview_picture() {
+    if (save_picture_as(this, large_->picture()))
+        close();
+}
+
+void PreviewWindow::favourite_key() {
+    if (favourite_action_)
+        favourite_action_();
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {
@@ -126,6 +135,7 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
     static constexpr KeyBinding keys[] = {
         {QKeyCombination(Qt::ControlModifier, Qt::Key_S), &PreviewWindow::save_preview_picture},
         {QKeyCombination(Qt::ControlModifier, Qt::Key_C), &PreviewWindow::copy_preview_picture},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_D), &PreviewWindow::favourite_key},
     };
     const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
     for (const KeyBinding& binding : keys) {
@@ -145,10 +155,16 @@ bool copy_picture_to_clipboard(const QImage& image) {
     return true;
 }
 
-void PreviewWindow::copy_preview_picture() {
+bool copy_picture_bytes(QWidget* parent, const Bytes& bytes) {
     // The clipboard gets the picture at its own size, decoded afresh from its bytes.
-    if (!copy_picture_to_clipboard(decode_picture(large_->picture())))
-        run_message_dialog(this, name("这张图片无法识别，没有复制到剪贴板。"));
+    if (copy_picture_to_clipboard(decode_picture(bytes)))
+        return true;
+    run_message_dialog(parent, name("这张图片无法识别，没有复制到剪贴板。"));
+    return false;
+}
+
+void PreviewWindow::copy_preview_picture() {
+    copy_picture_bytes(this, large_->picture());
     close();
 }
 

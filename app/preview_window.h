@@ -34,14 +34,32 @@ public:
     void save_preview_picture();
     void copy_preview_picture();
 
+    // Ctrl+D runs `action` (keeping or dropping the avatar shown); the star
+    // says whether it is kept.
+    void set_favourite_action(std::function<void()> action) {
+        favourite_action_ = std::move(action);
+    }
+    void set_starred(bool on) { large_->set_starred(on); }
+
 protected:
     // Ctrl+S saves, Ctrl+C copies; Esc closes, as in every form.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void favourite_key();
+
     PictureBox* large_ = nullptr; // 图片框1
     PictureBox* small_ = nullptr; // 图片框2
+    std::function<void()> favourite_action_;
 };
+
+// Asks where to save the picture's bytes (as .jpg, as the preview saves) and
+// writes them; tells the user when that fails. True when written.
+bool save_picture_as(QWidget* parent, const Bytes& bytes);
+
+// Puts the decoded picture on the clipboard; tells the user when the bytes do
+// not decode. True when copied.
+bool copy_picture_bytes(QWidget* parent, const Bytes& bytes);
 
 // Puts an image of the picture's own size on the clipboard; false when the
 // bytes do not decode.

@@ -142,6 +142,20 @@ void Favourites::close() {
         sqlite3_close_v2(db_);
     db_ = nullptr;
     read_only_ = false;
+    newer_ = false;
+}
+
+bool Favourites::open_for_reading(const QString& path) {
+    close();
+    path_ = path;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, busy_timeout_ms);
+    read_only_ = true;
+    return true;
 }
 
 StoreOpening Favourites::open(const QString& path) {
@@ -205,6 +219,7 @@ StoreOpening Favourites::open_checked(const QString& path) {
         if (!connect(SQLITE_OPEN_READONLY))
             return opening;
         read_only_ = true;
+        newer_ = true;
         opening.newer_version = true;
         opening.ok = true;
         return opening;
@@ -247,7 +262,7 @@ StoreFailure Favourites::change(const std::function<int()>& body) {
     if (!db_)
         return StoreFailure::not_open;
     if (read_only_)
-        return StoreFailure::read_only;
+        return newer_ ? StoreFailure::newer_version : StoreFailure::read_only;
     int rc = exec(db_, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK)
         return failure_of(rc);
@@ -266,8 +281,6 @@ StoreFailure Favourites::add(const Favourite& favourite) {
         return StoreFailure::no_picture;
     if (favourite.bytes.size() > max_favourite_bytes)
         return StoreFailure::too_big;
-    if (db_ && read_only_ && !contains(favourite.picture_url))
-        return StoreFailure::read_only;
     bool full_count = false;
     const StoreFailure failure = change([&] {
         Statement kept(db_, "SELECT 1 FROM favourites WHERE picture_url = ?");

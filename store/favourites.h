@@ -73,6 +73,9 @@ public:
     // Opens (creating when missing) the database at `path`, moving a broken
     // file aside first. Closes whatever was open before.
     StoreOpening open(const QString& path);
+    // Opens an existing database only to read it, with no checks: for a
+    // second connection beside one opened with open().
+    bool open_for_reading(const QString& path);
     void close();
     bool is_open() const { return db_ != nullptr; }
     bool read_only() const { return read_only_; }
@@ -106,6 +109,7 @@ private:
 
     sqlite3* db_ = nullptr;
     bool read_only_ = false;
+    bool newer_ = false;
     QString path_;
     int max_favourites_ = default_max_favourites;
 };

@@ -12,6 +12,7 @@ namespace {
 // The dialogs are opened on the UI thread only, so plain globals do.
 SaveDialog save_dialog;
 ConfirmDialog confirm_dialog;
+FolderDialog folder_dialog;
 MessageDialog message_dialog;
 
 const QString dialog_title = QStringLiteral("Lumikko");
@@ -38,6 +39,15 @@ bool run_confirm_dialog(QWidget* parent, const QString& text) {
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+std::optional<QString> run_folder_dialog(QWidget* parent, const QString& folder) {
+    if (folder_dialog)
+        return folder_dialog(parent, folder);
+    const QString chosen = QFileDialog::getExistingDirectory(parent, {}, folder);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
 void run_message_dialog(QWidget* parent, const QString& text) {
     if (message_dialog) {
         message_dialog(parent, text);
@@ -52,6 +62,10 @@ void set_save_dialog(SaveDialog dialog) {
 
 void set_confirm_dialog(ConfirmDialog dialog) {
     confirm_dialog = std::move(dialog);
+}
+
+void set_folder_dialog(FolderDialog dialog) {
+    folder_dialog = std::move(dialog);
 }
 
 void set_message_dialog(MessageDialog dialog) {

@@ -17,17 +17,21 @@ using SaveDialog = std::function<std::optional<QString>(
     QWidget* parent, const QString& folder, const QString& default_name, const QString& filter)>;
 // A yes/no question; true for yes.
 using ConfirmDialog = std::function<bool(QWidget* parent, const QString& text)>;
+// A folder to write into, opening at `folder`; nothing when cancelled.
+using FolderDialog = std::function<std::optional<QString>(QWidget* parent, const QString& folder)>;
 // A message the user acknowledges.
 using MessageDialog = std::function<void(QWidget* parent, const QString& text)>;
 
 std::optional<QString> run_save_dialog(QWidget* parent, const QString& folder,
                                        const QString& default_name, const QString& filter);
 bool run_confirm_dialog(QWidget* parent, const QString& text);
+std::optional<QString> run_folder_dialog(QWidget* parent, const QString& folder);
 void run_message_dialog(QWidget* parent, const QString& text);
 
 // Replace the dialogs (an empty function restores the real one).
 void set_save_dialog(SaveDialog dialog);
 void set_confirm_dialog(ConfirmDialog dialog);
+void set_folder_dialog(FolderDialog dialog);
 void set_message_dialog(MessageDialog dialog);
 
 } // namespace lumikko

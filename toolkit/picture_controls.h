@@ -61,6 +61,9 @@ public:
     // A picture that should have come and did not: a small mark in the middle.
     void mark_broken();
     bool broken() const { return broken_; }
+    // A kept favourite: a small star in the top-right corner over its picture.
+    void set_starred(bool on);
+    bool starred() const { return starred_; }
 
 Q_SIGNALS:
     void pressed(); // left button
@@ -78,6 +81,7 @@ private:
     Picture picture_;
     ScaledPicture scaled_;
     bool broken_ = false;
+    bool starred_ = false;
 };
 
 // A button drawn from pictures: normal, mouse-over and pressed (a state
@@ -140,6 +144,9 @@ public:
     void set_picture(Bytes bytes, QImage decoded);
     const Bytes& picture() const { return picture_.bytes(); }
     const QImage& image() const { return picture_.image(); }
+    // As on a Canvas.
+    void set_starred(bool on);
+    bool starred() const { return starred_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -149,5 +156,6 @@ private:
     QColor background_;
     Picture picture_;
     ScaledPicture scaled_;
+    bool starred_ = false;
 };
 } // namespace lumikko

@@ -240,8 +240,8 @@ TEST(FavouritesNewerVersion, IsOpenedReadOnlyAndLeftAsItWas) {
     EXPECT_TRUE(opening.moved_aside.isEmpty());
     EXPECT_TRUE(store.read_only());
     EXPECT_EQ(store.count(), 1);
-    EXPECT_EQ(store.add(favourite(2)), StoreFailure::read_only);
-    EXPECT_EQ(store.drop(favourite(1).picture_url), StoreFailure::read_only);
+    EXPECT_EQ(store.add(favourite(2)), StoreFailure::newer_version);
+    EXPECT_EQ(store.drop(favourite(1).picture_url), StoreFailure::newer_version);
     store.close();
     EXPECT_EQ(file_hash(path), before);
 }
