@@ -43,27 +43,26 @@ void MainWindow::build_keys() {
     };
     const auto enabled = [](QAbstractButton* b) { return b->isEnabled(); };
     const auto shown = [](QAbstractButton* b) { return !b->isHidden(); };
-    const auto open_album = [this] {
-        const int at = focused_slot(grid_);
-        if (at < 0)
-            return false;
-        on_thumbnail_pressed(at + 1);
-        return true;
+    // What a key does to the focused slot of `slots` (k from 1); nothing when
+    // none has the focus.
+    const auto on_focused = [this](const auto& slots, auto action) {
+        return [this, &slots, action] {
+            const int at = focused_slot(slots);
+            if (at < 0)
+                return false;
+            action(at + 1);
+            return true;
+        };
     };
-    const auto open_avatar = [this] {
-        const int at = focused_slot(avatars_);
-        if (at < 0)
-            return false;
-        open_preview(at + 1);
-        return true;
+    const auto show_page = [this](int page) {
+        return [this, page] {
+            tabs_->set_current_page(page);
+            return true;
+        };
     };
-    const auto open_kept = [this] {
-        const int at = focused_slot(favourite_slots_);
-        if (at < 0)
-            return false;
-        open_favourite(at + 1);
-        return true;
-    };
+    const auto open_album = on_focused(grid_, [](int k) { on_thumbnail_pressed(k); });
+    const auto open_avatar = on_focused(avatars_, [this](int k) { open_preview(k); });
+    const auto open_kept = on_focused(favourite_slots_, [this](int k) { open_favourite(k); });
     const auto kept_move = [this](int dx, int dy) {
         return [this, dx, dy] { return move_slot_focus(favourite_slots_, 4, dx, dy); };
     };
@@ -113,19 +112,9 @@ void MainWindow::build_keys() {
              open_album_page();
              return true;
          }},
-        {Qt::Key_Backspace, 1,
-         [this] {
-             tabs_->set_current_page(0);
-             return true;
-         }},
+        {Qt::Key_Backspace, 1, show_page(0)},
         {QKeyCombination(Qt::ControlModifier, Qt::Key_D), 1,
-         [this] {
-             const int at = focused_slot(avatars_);
-             if (at < 0)
-                 return false;
-             toggle_album_favourite(at + 1);
-             return true;
-         }},
+         on_focused(avatars_, [this](int k) { toggle_album_favourite(k); })},
         {Qt::Key_PageDown, 3, click_when(favourites_next_, shown)},
         {Qt::Key_PageUp, 3, click_when(favourites_previous_, shown)},
         {Qt::Key_Left, 3, kept_move(-1, 0)},
@@ -140,33 +129,16 @@ void MainWindow::build_keys() {
              show_favourites();
              return true;
          }},
-        {Qt::Key_Backspace, 3,
-         [this] {
-             tabs_->set_current_page(0);
-             return true;
-         }},
+        {Qt::Key_Backspace, 3, show_page(0)},
         {QKeyCombination(Qt::ControlModifier, Qt::Key_D), 3,
-         [this] {
-             const int at = focused_slot(favourite_slots_);
-             if (at < 0)
-                 return false;
-             drop_favourite(at + 1);
-             return true;
-         }},
+         on_focused(favourite_slots_, [this](int k) { drop_favourite(k); })},
         {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), 3,
-         [this] {
-             const int at = focused_slot(favourite_slots_);
-             if (at < 0)
-                 return false;
-             Canvas* slot = favourite_slots_[static_cast<std::size_t>(at)];
-             Q_EMIT slot->customContextMenuRequested(slot->rect().center());
-             return true;
-         }},
-        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O), -1,
-         [this] {
-             tabs_->set_current_page(3);
-             return true;
-         }},
+         on_focused(favourite_slots_,
+                    [this](int k) {
+                        Canvas* slot = favourite_slots_[static_cast<std::size_t>(k - 1)];
+                        Q_EMIT slot->customContextMenuRequested(slot->rect().center());
+                    })},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O), -1, show_page(3)},
         {Qt::Key_Return, 2, search},
         {Qt::Key_Enter, 2, search},
         {QKeyCombination(Qt::ControlModifier, Qt::Key_F), -1,

@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <sqlite3.h>
+
+#include <memory>
 
 namespace lumikko {
 
@@ -107,6 +110,13 @@ StoreFailure failure_of(int rc) {
     }
 }
 
+// Read and let go at once: an unfinished statement would keep the journal
+// mode from changing.
+int user_version(sqlite3* db) {
+    Statement version(db, "PRAGMA user_version");
+    return version.step() == SQLITE_ROW ? static_cast<int>(version.integer(0)) : 0;
+}
+
 bool is_broken(int rc) {
     return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
 }
@@ -183,9 +193,9 @@ StoreOpening Favourites::open(const QString& path) {
 StoreOpening Favourites::open_checked(const QString& path) {
     StoreOpening opening;
     const QByteArray file = QFile::encodeName(path);
-    const auto connect = [&](int flags) {
+    const auto connect = [&](int flags, const QByteArray& name) {
         close();
-        const int rc = sqlite3_open_v2(file.constData(), &db_, flags, nullptr);
+        const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             opening.error = QString::fromUtf8(sqlite3_errstr(rc));
             close();
@@ -195,14 +205,27 @@ StoreOpening Favourites::open_checked(const QString& path) {
         sqlite3_busy_timeout(db_, busy_timeout_ms);
         return true;
     };
-    if (!connect(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) && !connect(SQLITE_OPEN_READONLY))
+    if (!connect(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, file) &&
+        !connect(SQLITE_OPEN_READONLY, file))
         return opening;
     read_only_ = sqlite3_db_readonly(db_, "main") == 1;
 
     {
-        Statement check(db_, "PRAGMA quick_check");
-        const int rc = check.step();
-        if (is_broken(rc) || (rc == SQLITE_ROW && check.text(0) != "ok")) {
+        auto check = std::make_unique<Statement>(db_, "PRAGMA quick_check");
+        int rc = check->step();
+        if (read_only_ && ((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_READONLY)) {
+            // The log's index cannot be made beside the file (a folder that
+            // cannot be written): nobody writes there, so read it as it lies.
+            check.reset();
+            const QByteArray uri =
+                QUrl::fromLocalFile(path).toEncoded() + QByteArrayLiteral("?immutable=1");
+            if (!connect(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri))
+                return opening;
+            read_only_ = true;
+            check = std::make_unique<Statement>(db_, "PRAGMA quick_check");
+            rc = check->step();
+        }
+        if (is_broken(rc) || (rc == SQLITE_ROW && check->text(0) != "ok")) {
             opening.broken = true;
             opening.error = QString::fromUtf8(sqlite3_errstr(rc));
             return opening;
@@ -212,11 +235,10 @@ StoreOpening Favourites::open_checked(const QString& path) {
             return opening;
         }
     }
-    Statement version(db_, "PRAGMA user_version");
-    const int from = version.step() == SQLITE_ROW ? static_cast<int>(version.integer(0)) : 0;
+    const int from = user_version(db_);
     if (from > favourites_schema_version) {
         // A newer program's file: looked at, never changed.
-        if (!connect(SQLITE_OPEN_READONLY))
+        if (!read_only_ && !connect(SQLITE_OPEN_READONLY, file))
             return opening;
         read_only_ = true;
         newer_ = true;
@@ -245,8 +267,7 @@ bool Favourites::migrate(int from) {
     if (exec(db_, "BEGIN IMMEDIATE") != SQLITE_OK)
         return false;
     // Another copy may have migrated while this one waited for the lock.
-    Statement version(db_, "PRAGMA user_version");
-    int at = version.step() == SQLITE_ROW ? static_cast<int>(version.integer(0)) : 0;
+    int at = user_version(db_);
     bool ok = at <= favourites_schema_version;
     for (; ok && at < favourites_schema_version; ++at)
         ok = exec(db_, migrations[at]) == SQLITE_OK;

@@ -112,6 +112,23 @@ TEST_F(FavouritesTest, KeepsDropsAndPagesNewestFirst) {
     EXPECT_EQ(store.count(), 29);
 }
 
+// Changes go through a write-ahead log, so a reader never waits on a writer.
+TEST_F(FavouritesTest, WritesAheadToALog) {
+    ASSERT_EQ(store.add(favourite(1)), StoreFailure::none);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    std::string mode;
+    sqlite3_exec(
+        db, "PRAGMA journal_mode",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        },
+        &mode, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(mode, "wal");
+}
+
 TEST_F(FavouritesTest, EverythingKeptSurvivesReopening) {
     Favourite f = favourite(7);
     f.bytes += Bytes("\0\xff\0 binary", 10);
@@ -269,8 +286,10 @@ TEST(FavouritesReadOnlyFolder, RefusesChangesAndLeavesTheFileAsItWas) {
         if (getuid() == 0 && setuid(65534) != 0)
             _exit(10);
         Favourites store;
-        if (!store.open(path).ok)
+        if (const StoreOpening opening = store.open(path); !opening.ok) {
+            std::fprintf(stderr, "%s\n", opening.error.toUtf8().constData());
             _exit(11);
+        }
         if (store.count() != 1)
             _exit(12);
         if (store.add(favourite(2)) != StoreFailure::read_only)
