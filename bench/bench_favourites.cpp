@@ -1,12 +1,12 @@
 // The 收藏 page and the favourites store, measured in one run:
-// - showing the 收藏 page (read from the store, decoded on a worker, placed)
-//   with 10,000 favourites beside an empty store and beside a store of one
-//   page (12), as the median of alternating runs, with the UI thread's longest
-//   pause in each;
+// - showing the 收藏 page with 10,000 favourites beside an empty store and
+//   beside a store of one page (12), as medians of alternating runs: the page
+//   read and painted, every picture decoded (on a worker) and placed, and the
+//   UI thread's longest pause in a run;
 // - reading the last page of 10,000 beside the first, in the store alone;
 // - keeping 1,000 favourites one by one, each its own transaction.
 //
-// Usage: bench_favourites [runs, default 15]
+// Usage: bench_favourites [runs, default 25]
 
 #include "app/favourites.h"
 #include "app/main_window.h"
@@ -74,15 +74,15 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Medians over the runs of one store.
 struct Showing {
-    double median_ms = 0;
-    double longest_pause_ms = 0;
+    std::vector<double> shown_ms;    // the page read and painted, pictures still coming
+    std::vector<double> complete_ms; // every picture decoded and placed
+    std::vector<double> pause_ms;    // the UI thread's longest pause in the run
 };
 
 // Shows the 收藏 page `runs` times from the grid, until every picture is placed.
-Showing show_page(MainWindow& window, int runs, int expected) {
-    std::vector<double> times;
-    double longest = 0;
+void show_page(MainWindow& window, int runs, int expected, Showing& into) {
     for (int r = 0; r < runs; ++r) {
         window.tabs()->set_current_page(0);
         bench::run_events_for(30);
@@ -90,17 +90,18 @@ Showing show_page(MainWindow& window, int runs, int expected) {
         QElapsedTimer clock;
         clock.start();
         window.tabs()->set_current_page(3);
+        window.repaint();
+        into.shown_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         bench::run_events_until([&] {
             for (int k = 1; k <= expected; ++k)
                 if (window.favourite_slot(k)->image().isNull())
                     return false;
             return running_workers() == 0;
         });
-        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        into.complete_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         bench::run_events_for(20);
-        longest = std::max(longest, gaps.longest_ms());
+        into.pause_ms.push_back(gaps.longest_ms());
     }
-    return {median(times), longest};
 }
 
 } // namespace
@@ -108,7 +109,7 @@ Showing show_page(MainWindow& window, int runs, int expected) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
     init_resources();
     init_http();
     make_ui_context();
@@ -126,14 +127,19 @@ int main(int argc, char** argv) {
 
     // Keeping one by one: each add is its own transaction, as the user's are.
     std::vector<double> adds;
+    int refused = 0;
     {
         Favourites store;
         store.open(many);
         QElapsedTimer clock;
         for (int n = 0; n < 1000; ++n) {
             clock.start();
-            store.add(favourite(n, pictures));
+            refused += store.add(favourite(n, pictures)) != StoreFailure::none;
             adds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+        if (refused > 0 || store.count() != 1000) {
+            std::printf("keeping failed: %d refused, %d kept\n", refused, store.count());
+            return 1;
         }
     }
     double total = 0;
@@ -176,23 +182,24 @@ int main(int argc, char** argv) {
     const Store stores[] = {{"empty", empty, 0}, {"12", one_page, 12}, {"10,000", many, 12}};
     Showing results[3];
     // Alternating rounds, so a passing load on the machine falls on all three.
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 5; ++round)
         for (int s = 0; s < 3; ++s) {
             open_favourites(stores[s].path);
-            const Showing got = show_page(*window, std::max(1, runs / 3), stores[s].shown);
-            results[s].median_ms += got.median_ms / 3;
-            results[s].longest_pause_ms =
-                std::max(results[s].longest_pause_ms, got.longest_pause_ms);
+            show_page(*window, std::max(1, runs / 5), stores[s].shown, results[s]);
         }
     for (int s = 0; s < 3; ++s)
-        std::printf("showing the page with %s favourites: %.2f ms, longest UI pause %.2f ms\n",
-                    stores[s].what, results[s].median_ms, results[s].longest_pause_ms);
-    std::printf("10,000 beside empty: %.2fx the time, longest pause %.2fx\n",
-                results[2].median_ms / results[0].median_ms,
-                results[2].longest_pause_ms / results[0].longest_pause_ms);
-    std::printf("10,000 beside one page: %.2fx the time, longest pause %.2fx\n",
-                results[2].median_ms / results[1].median_ms,
-                results[2].longest_pause_ms / results[1].longest_pause_ms);
+        std::printf("the page with %s favourites: shown in %.2f ms, every picture in %.2f ms, "
+                    "longest UI pause %.2f ms\n",
+                    stores[s].what, median(results[s].shown_ms), median(results[s].complete_ms),
+                    median(results[s].pause_ms));
+    const auto ratio = [&](int a, int b, std::vector<double> Showing::*what) {
+        return median(results[a].*what) / median(results[b].*what);
+    };
+    std::printf("10,000 beside empty: shown %.2fx, longest pause %.2fx\n",
+                ratio(2, 0, &Showing::shown_ms), ratio(2, 0, &Showing::pause_ms));
+    std::printf("10,000 beside one page: shown %.2fx, every picture %.2fx, longest pause %.2fx\n",
+                ratio(2, 1, &Showing::shown_ms), ratio(2, 1, &Showing::complete_ms),
+                ratio(2, 1, &Showing::pause_ms));
 
     delete window;
     stop_and_join_all_workers();
