@@ -29,13 +29,13 @@ const std::vector<Expected> buttons = {
     {"side4_normal", 64, 40},    {"side4_pressed", 64, 40},  {"side5_normal", 64, 40},
     {"side5_pressed", 64, 40},   {"side6_normal", 64, 40},   {"side6_pressed", 64, 40},
     {"side7_normal", 64, 40},    {"side7_pressed", 64, 40},  {"side8_normal", 64, 40},
-    {"side8_pressed", 64, 40},   {"list_prev", 120, 120},
-    {"list_next", 120, 120},     {"album_prev", 318, 24},    {"album_next", 318, 24},
-    {"tag1", 136, 32},           {"tag2", 136, 32},          {"tag3", 136, 32},
-    {"tag4", 136, 32},           {"tag5", 136, 32},          {"tag6", 136, 32},
-    {"tag7", 136, 32},           {"tag8", 136, 32},          {"tag9", 136, 32},
-    {"tag10", 136, 32},          {"tag11", 136, 32},         {"tag12", 136, 32},
-    {"search", 96, 32},          {"save", 114, 32},          {"copy", 114, 32},
+    {"side8_pressed", 64, 40},   {"list_prev", 120, 120},    {"list_next", 120, 120},
+    {"album_prev", 318, 24},     {"album_next", 318, 24},    {"tag1", 136, 32},
+    {"tag2", 136, 32},           {"tag3", 136, 32},          {"tag4", 136, 32},
+    {"tag5", 136, 32},           {"tag6", 136, 32},          {"tag7", 136, 32},
+    {"tag8", 136, 32},           {"tag9", 136, 32},          {"tag10", 136, 32},
+    {"tag11", 136, 32},          {"tag12", 136, 32},         {"search", 96, 32},
+    {"save", 114, 32},           {"copy", 114, 32},
 };
 
 QImage load(const QString& path) {
