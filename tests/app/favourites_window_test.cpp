@@ -370,6 +370,23 @@ private Q_SLOTS:
         QVERIFY(!window->avatar_slot(2)->starred());
     }
 
+    // What an avatar's menu ends with, wherever the menu is built.
+    void the_items_every_avatar_menu_ends_with() {
+        for (const bool kept : {false, true}) {
+            QMenu menu;
+            menu.addAction(QStringLiteral("first"));
+            int toggled = 0;
+            append_favourite_items(menu, kept, [&] { ++toggled; });
+            QCOMPARE(menu_items(menu),
+                     QStringList({QStringLiteral("first"), "-",
+                                  kept ? name("取消收藏(&F)") : name("收藏(&F)")}));
+            QAction* item = menu.actions().last();
+            QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+            item->trigger();
+            QCOMPARE(toggled, 1);
+        }
+    }
+
     void a_broken_store_is_moved_aside_and_the_user_told() {
         favourites().close();
         QFile broken(database());
