@@ -25,6 +25,8 @@ void free_globals() {
     if (freed++ > 0)
         return;
     album_url.clear();
+    album_title.clear();
+    album_picture_urls.clear();
     list_url.clear();
     list_base_url.clear();
     list_tag.clear();
