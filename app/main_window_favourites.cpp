@@ -26,6 +26,9 @@ namespace lumikko {
 namespace {
 
 constexpr int favourite_side = 150;
+// A slot keeps a picture's bytes for save and copy up to this size; larger
+// ones are read from the store again when wanted.
+constexpr std::size_t slot_bytes_cap = 4 * 1024 * 1024;
 
 WorkerHandle favourite_decoder_thread = 0;
 // Decoding the page on show; a newer showing supersedes an older one.
@@ -121,10 +124,11 @@ void MainWindow::build_favourites_page(QWidget* page) {
 void MainWindow::show_favourites() {
     favourites_pages_ = favourites().page_count();
     favourites_page_ = std::clamp(favourites_page_, 1, favourites_pages_);
-    std::vector<Favourite> rows = favourites().page(favourites_page_);
+    // The pictures stay in the store: a worker reads and decodes them one by one.
+    const std::vector<Favourite> rows = favourites().page(favourites_page_, false);
 
     shown_favourites_.clear();
-    std::vector<Bytes> pictures;
+    std::vector<Text> urls;
     for (std::size_t i = 0; i < favourite_slots_.size(); ++i) {
         Canvas* slot = favourite_slots_[i];
         slot->set_picture({}, {});
@@ -134,38 +138,45 @@ void MainWindow::show_favourites() {
             slot->setAccessibleName(name("收藏 %1").arg(i + 1));
             continue;
         }
-        Favourite& row = rows[i];
+        const Favourite& row = rows[i];
         const QString title = from_text(row.album_title);
         slot->setToolTip(Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title) : title);
         slot->setAccessibleName(name("收藏 %1：%2").arg(i + 1).arg(title));
         shown_favourites_.push_back(
             {row.picture_url, row.album_url, row.album_page, row.album_title});
-        pictures.push_back(std::move(row.bytes));
+        urls.push_back(row.picture_url);
     }
     favourites_hint_->setVisible(rows.empty());
     favourites_previous_->setVisible(favourites_page_ > 1);
     favourites_next_->setVisible(favourites_page_ < favourites_pages_);
     update_where();
 
-    // Decoded on a worker, as every picture is; the bytes go back with the image.
-    favourite_decodes.start(
-        "show favourites", [pictures = std::move(pictures)](std::stop_token stop, int load) {
-            for (std::size_t i = 0; i < pictures.size() && !stop.stop_requested(); ++i) {
-                QImage image = decode_picture(
-                    pictures[i], PictureFit::clipped(QSize(favourite_side, favourite_side)), stop);
-                if (stop.stop_requested())
+    favourite_decodes.start("show favourites", [urls = std::move(urls),
+                                                database = favourites().path()](
+                                                   std::stop_token stop, int load) {
+        Favourites store;
+        if (!store.open_for_reading(database))
+            return;
+        for (std::size_t i = 0; i < urls.size() && !stop.stop_requested(); ++i) {
+            std::optional<Favourite> kept = store.find(urls[i]);
+            if (!kept)
+                continue;
+            QImage image = decode_picture(
+                kept->bytes, PictureFit::clipped(QSize(favourite_side, favourite_side)), stop);
+            if (stop.stop_requested())
+                return;
+            Bytes bytes = kept->bytes.size() <= slot_bytes_cap ? std::move(kept->bytes) : Bytes();
+            favourite_decodes.post(load, [i, bytes = std::move(bytes), image = std::move(image)] {
+                auto* window = qobject_cast<MainWindow*>(browse_controls.window.data());
+                if (!window)
                     return;
-                favourite_decodes.post(load, [i, bytes = pictures[i], image = std::move(image)] {
-                    auto* window = qobject_cast<MainWindow*>(browse_controls.window.data());
-                    if (!window)
-                        return;
-                    Canvas* slot = window->favourite_slot(static_cast<int>(i) + 1);
-                    slot->set_picture(bytes, image);
-                    if (image.isNull())
-                        slot->mark_broken();
-                });
-            }
-        });
+                Canvas* slot = window->favourite_slot(static_cast<int>(i) + 1);
+                slot->set_picture(bytes, image);
+                if (image.isNull())
+                    slot->mark_broken();
+            });
+        }
+    });
 }
 
 void MainWindow::open_favourite(int k) {

@@ -382,12 +382,15 @@ int Favourites::page_count() const {
     return std::max(1, (count() + favourites_page_size - 1) / favourites_page_size);
 }
 
-std::vector<Favourite> Favourites::page(int n) const {
+std::vector<Favourite> Favourites::page(int n, bool with_bytes) const {
     std::vector<Favourite> rows;
     if (!db_ || n < 1)
         return rows;
-    const std::string sql = std::string("SELECT ") + favourite_columns +
-                            " FROM favourites ORDER BY added DESC, id DESC LIMIT ? OFFSET ?";
+    std::string columns = favourite_columns;
+    if (!with_bytes)
+        columns.replace(columns.find("bytes"), 5, "x''");
+    const std::string sql =
+        "SELECT " + columns + " FROM favourites ORDER BY added DESC, id DESC LIMIT ? OFFSET ?";
     Statement page(db_, sql.c_str());
     page.bind(1, std::int64_t{favourites_page_size});
     page.bind(2, std::int64_t{n - 1} * favourites_page_size);

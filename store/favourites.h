@@ -93,8 +93,9 @@ public:
     int count() const;
     // Pages of favourites_page_size, newest first; at least 1.
     int page_count() const;
-    // Page n (from 1), newest first.
-    std::vector<Favourite> page(int n) const;
+    // Page n (from 1), newest first; without bytes, every field but the
+    // picture's (find() reads those one at a time).
+    std::vector<Favourite> page(int n, bool with_bytes = true) const;
     // Every favourite, newest first, read a few at a time; stops when `fn`
     // answers false.
     void for_each(const std::function<bool(const Favourite&)>& fn) const;

@@ -87,6 +87,10 @@ TEST_F(FavouritesTest, KeepsDropsAndPagesNewestFirst) {
         all.insert(all.end(), got.begin(), got.end());
     }
     ASSERT_EQ(all.size(), 30u);
+    const std::vector<Favourite> light = store.page(1, false);
+    EXPECT_EQ(urls(light), urls(store.page(1)));
+    EXPECT_TRUE(light.front().bytes.empty());
+    EXPECT_EQ(light.front().album_title, favourite(30).album_title);
     for (int n = 30; n >= 1; --n)
         EXPECT_EQ(all[static_cast<std::size_t>(30 - n)], favourite(n).picture_url);
     EXPECT_TRUE(store.page(4).empty());
