@@ -5,6 +5,7 @@
 #include "browse/album_loader.h"
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
+#include "browse/state.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -70,25 +71,13 @@ void MainWindow::on_update_notice(const UpdateNotice& notice) {
 }
 
 void MainWindow::open_preview(int k) {
-    Canvas* slot = avatars_[k - 1];
-    if (slot->picture().empty())
+    const std::size_t i = static_cast<std::size_t>(k - 1);
+    if (avatars_[i]->picture().empty())
         return;
-    mask_->show();
-    mask_->raise();
-    preview_ = new PreviewWindow(this);
     preview_slot_ = k;
-    preview_->set_picture(slot->picture());
-    connect(preview_, &PreviewWindow::told, this, &MainWindow::tell);
-    connect(preview_, &PreviewWindow::step_requested, this,
-            [this](int step) { show_in_preview(preview_slot_ + step); });
-    connect(preview_, &PreviewWindow::menu_requested, this,
-            [this](QPoint where) { open_avatar_menu(0, where); });
-    QPointer<TransparentLabel> mask(mask_);
-    connect(preview_, &Form::destroying, this, [mask] {
-        if (mask)
-            mask->hide();
-    });
-    preview_->show();
+    open_preview_of(avatars_[i]->picture(),
+                    {i < album_picture_urls.size() ? album_picture_urls[i] : Text(), album_url,
+                     album_page, album_title});
 }
 
 } // namespace lumikko

@@ -1,7 +1,9 @@
 #pragma once
 // The main window: a dark side bar with the chrome and the list buttons, and a
-// three-page tab control (the thumbnail grid, the open album, tags and search).
+// four-page tab control (the thumbnail grid, the open album, tags and search,
+// the favourites).
 
+#include "app/favourites.h"
 #include "app/page_messages.h"
 #include "app/preview_window.h"
 #include "browse/page_load.h"
@@ -21,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,6 +55,17 @@ public:
 
     // Left-button press on avatar slot k (1..12).
     void open_preview(int k);
+
+    // The 收藏 page (main_window_favourites.cpp): its slots, its hint when
+    // empty, its paging buttons.
+    Canvas* favourite_slot(int k) const { return favourite_slots_[k - 1]; }
+    Label* favourites_hint() const { return favourites_hint_; }
+    // Reads the page on show afresh from the store.
+    void show_favourites();
+    // Keeps or drops the avatar of album slot k (Ctrl+D).
+    void toggle_album_favourite(int k);
+    // The context menu of 收藏 slot k; null for a slot without a favourite.
+    std::unique_ptr<QMenu> favourite_menu(int k);
 
     // What the update check read: open the download page and tell the user
     // before closing, or go on and load the first list page.
@@ -85,6 +99,19 @@ private:
     void build_grid_page(QWidget* page);
     void build_album_page(QWidget* page);
     void build_tag_page(QWidget* page);
+    void build_favourites_page(QWidget* page);
+    // The album page's layout, which the 收藏 page shares: where avatar slot k
+    // (1..12) lies, and a paging button along the bottom (hidden at first).
+    static QRect avatar_slot_geometry(int k);
+    static PictureButton* make_paging_button(QWidget* page, const QString& object_name, bool next,
+                                             const QString& whose);
+    void open_preview_of(const Bytes& bytes, const AvatarSource& source);
+    void open_favourite(int k);
+    void drop_favourite(int k);
+    void export_favourites();
+    // After a favourite is kept or dropped: the stars and the 收藏 page follow.
+    void favourites_changed();
+    void show_album_stars();
     void build_keys();
     void set_focus_order();
     void on_created(bool check_updates);
@@ -132,7 +159,7 @@ private:
     MessagePanel* album_failure_ = nullptr;
     Label* where_ = nullptr;
     QWidget* logo_press_ = nullptr;
-    std::array<PictureButton*, 7> side_buttons_{};
+    std::array<PictureButton*, 8> side_buttons_{};
     std::array<PictureButton*, 13> tag_buttons_{};
     std::vector<KeyBinding> keys_;
     MessagePanel* save_panel_ = nullptr;
@@ -140,6 +167,15 @@ private:
     QString told_;        // what tell() said, while it shows
     std::array<bool, 2> loading_{};
     int preview_slot_ = 0; // the avatar slot the preview shows (1..12)
+
+    std::array<Canvas*, 12> favourite_slots_{};
+    std::vector<AvatarSource> shown_favourites_;
+    PictureButton* favourites_previous_ = nullptr;
+    PictureButton* favourites_next_ = nullptr;
+    Label* favourites_hint_ = nullptr;
+    int favourites_page_ = 1;
+    int favourites_pages_ = 1;
+    AvatarSource preview_source_;
 };
 
 } // namespace lumikko

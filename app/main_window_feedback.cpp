@@ -36,8 +36,10 @@ QString list_name() {
 
 const QString grid_keys =
     name("方向键选择相册，回车或空格打开；PageUp / PageDown 翻页；F5 重新载入");
-const QString album_keys =
-    name("方向键选择头像，回车或空格预览；PageUp / PageDown 翻页；F5 重新载入；Backspace 返回");
+const QString album_keys = name("方向键选择头像，回车或空格预览；Ctrl+D 收藏；PageUp / PageDown "
+                                "翻页；F5 重新载入；Backspace 返回");
+const QString favourite_keys =
+    name("方向键选择头像，回车或空格预览；Ctrl+D 取消收藏；PageUp / PageDown 翻页");
 
 } // namespace
 
@@ -49,6 +51,7 @@ void MainWindow::on_list_stage(LoadStage stage) {
 
 void MainWindow::on_album_stage(LoadStage stage) {
     show_stage(stage, 1, album_failure_, album_page_load(), PageKind::album);
+    show_album_stars();
 }
 
 void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const PageLoad& load,
@@ -97,7 +100,10 @@ void MainWindow::update_where() {
     QStringList lines;
     QString keys;
     const int tab = tabs_->current_page();
-    if (tab == 1) {
+    if (tab == 3) {
+        lines << name("收藏") << name("第 %1 / %2 页").arg(favourites_page_).arg(favourites_pages_);
+        keys = favourite_keys;
+    } else if (tab == 1) {
         lines << name("相册");
         if (!album_title.empty())
             lines << from_text(album_title);
@@ -110,8 +116,8 @@ void MainWindow::update_where() {
         lines << list_name() << name("第 %1 页").arg(list_page);
         keys = grid_keys;
     }
-    if (loading_[tab == 1 ? 1 : 0])
-        lines << name("载入中…");
+    if (tab == 3 ? tabs_->busy(3) : loading_[tab == 1 ? 1 : 0])
+        lines << (tab == 3 ? name("导出中…") : name("载入中…"));
     if (!save_status_.isEmpty())
         lines << save_status_;
     if (!told_.isEmpty())

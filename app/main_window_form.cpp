@@ -45,11 +45,17 @@ MainWindow::MainWindow(bool check_updates) {
     build_grid_page(tabs_->add_page(name("首页")));
     build_album_page(tabs_->add_page(name("内容")));
     build_tag_page(tabs_->add_page(QString()));
+    build_favourites_page(tabs_->add_page(name("收藏")));
     tabs_->set_current_page(0);
 
     // The bottom line lies where the tab control reaches; the form means it on top.
     bottom_line->raise();
-    connect(tabs_, &TabControl::current_changed, this, [this] { update_where(); });
+    connect(tabs_, &TabControl::current_changed, this, [this](int index) {
+        // Another copy may have changed the favourites: read them afresh.
+        if (index == 3)
+            show_favourites();
+        update_where();
+    });
 
     build_side_bar();
 
@@ -116,6 +122,15 @@ void MainWindow::build_side_bar() {
         }
     }
 
+    auto* kept = make_button(side_bar_, name("收藏"), {2, 382, 64, 40},
+                             {button_picture(QStringLiteral("side8_normal")),
+                              {},
+                              button_picture(QStringLiteral("side8_pressed"))},
+                             Qt::TabFocus,
+                             {name("收藏 (Ctrl+Shift+O)"), name("收藏"), name("显示收藏的头像")});
+    side_buttons_[7] = kept;
+    connect(kept, &QAbstractButton::clicked, this, [this] { tabs_->set_current_page(3); });
+
     auto* back = place(new Label(side_bar_, name("  返回")), name("标签6"), 2, 488, 64, 40);
     QFont font(name("微软雅黑"));
     font.setPixelSize(21);
@@ -125,7 +140,7 @@ void MainWindow::build_side_bar() {
 
     // Which list and page are on show, in the free part of the side bar below
     // the buttons (标签6 lies further down, and stays hidden).
-    where_ = place(new Label(side_bar_, QString()), name("位置标签"), 2, 388, 64, 96);
+    where_ = place(new Label(side_bar_, QString()), name("位置标签"), 2, 424, 64, 64);
     where_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     where_->setTextFormat(Qt::PlainText);
     QFont small = where_->font();
@@ -174,31 +189,40 @@ void MainWindow::build_grid_page(QWidget* page) {
     list_failure_->hide();
 }
 
-void MainWindow::build_album_page(QWidget* page) {
+QRect MainWindow::avatar_slot_geometry(int k) {
     const int xs[3][4] = {{12, 180, 348, 516}, {12, 180, 348, 516}, {10, 178, 346, 514}};
     const int ys[3] = {8, 176, 344};
+    const int row = (k - 1) / 4;
+    return {xs[row][(k - 1) % 4], ys[row], 150, 150};
+}
+
+PictureButton* MainWindow::make_paging_button(QWidget* page, const QString& object_name, bool next,
+                                              const QString& whose) {
+    auto* button = make_button(
+        page, object_name, next ? QRect(346, 497, 318, 24) : QRect(10, 497, 318, 24),
+        plain_look(next ? QStringLiteral("album_next") : QStringLiteral("album_prev")),
+        Qt::TabFocus,
+        next ? ButtonTexts{name("下一页 (PageDown)"), name("下一页"), whose + name("的下一页")}
+             : ButtonTexts{name("上一页 (PageUp)"), name("上一页"), whose + name("的上一页")});
+    button->set_hand_cursor(true);
+    button->hide();
+    return button;
+}
+
+void MainWindow::build_album_page(QWidget* page) {
     for (int k = 1; k <= 12; ++k) {
-        const int row = (k - 1) / 4;
-        auto* slot =
-            place(new Canvas(page, Canvas::Layout::TopLeftClip, content_background),
-                  name("分类") + QString::number(k), xs[row][(k - 1) % 4], ys[row], 150, 150);
+        auto* slot = new Canvas(page, Canvas::Layout::TopLeftClip, content_background);
+        slot->setObjectName(name("分类") + QString::number(k));
+        slot->setGeometry(avatar_slot_geometry(k));
         slot->set_picture(sample_picture(k));
         slot->setFocusPolicy(Qt::TabFocus);
         describe(slot, name("头像 %1").arg(k), name("回车或空格预览"));
         connect(slot, &Canvas::pressed, this, [this, k] { open_preview(k); });
         avatars_[k - 1] = slot;
     }
-    album_previous_ = make_button(page, name("图形按钮3"), {10, 497, 318, 24},
-                                  plain_look(QStringLiteral("album_prev")), Qt::TabFocus,
-                                  {name("上一页 (PageUp)"), name("上一页"), name("相册的上一页")});
-    album_previous_->set_hand_cursor(true);
-    album_previous_->hide();
+    album_previous_ = make_paging_button(page, name("图形按钮3"), false, name("相册"));
     connect(album_previous_, &QAbstractButton::clicked, this, [] { on_album_previous_clicked(); });
-    album_next_ = make_button(page, name("图形按钮4"), {346, 497, 318, 24},
-                              plain_look(QStringLiteral("album_next")), Qt::TabFocus,
-                              {name("下一页 (PageDown)"), name("下一页"), name("相册的下一页")});
-    album_next_->set_hand_cursor(true);
-    album_next_->hide();
+    album_next_ = make_paging_button(page, name("图形按钮4"), true, name("相册"));
     connect(album_next_, &QAbstractButton::clicked, this, [] { on_album_next_clicked(); });
 
     album_failure_ =

@@ -56,19 +56,28 @@ void MainWindow::build_keys() {
     };
     const auto enabled = [](QAbstractButton* b) { return b->isEnabled(); };
     const auto shown = [](QAbstractButton* b) { return !b->isHidden(); };
-    const auto open_album = [this] {
-        const int at = focused_slot(grid_);
-        if (at < 0)
-            return false;
-        on_thumbnail_pressed(at + 1);
-        return true;
+    // What a key does to the focused slot of `slots` (k from 1); nothing when
+    // none has the focus.
+    const auto on_focused = [this](const auto& slots, auto action) {
+        return [this, &slots, action] {
+            const int at = focused_slot(slots);
+            if (at < 0)
+                return false;
+            action(at + 1);
+            return true;
+        };
     };
-    const auto open_avatar = [this] {
-        const int at = focused_slot(avatars_);
-        if (at < 0)
-            return false;
-        open_preview(at + 1);
-        return true;
+    const auto show_page = [this](int page) {
+        return [this, page] {
+            tabs_->set_current_page(page);
+            return true;
+        };
+    };
+    const auto open_album = on_focused(grid_, [](int k) { on_thumbnail_pressed(k); });
+    const auto open_avatar = on_focused(avatars_, [this](int k) { open_preview(k); });
+    const auto open_kept = on_focused(favourite_slots_, [this](int k) { open_favourite(k); });
+    const auto kept_move = [this](int dx, int dy) {
+        return [this, dx, dy] { return move_slot_focus(favourite_slots_, 4, dx, dy); };
     };
     const auto search = [this] {
         if (!search_box_->hasFocus())
@@ -125,11 +134,33 @@ void MainWindow::build_keys() {
              open_album_page();
              return true;
          }},
-        {Qt::Key_Backspace, 1,
+        {Qt::Key_Backspace, 1, show_page(0)},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_D), 1,
+         on_focused(avatars_, [this](int k) { toggle_album_favourite(k); })},
+        {Qt::Key_PageDown, 3, click_when(favourites_next_, shown)},
+        {Qt::Key_PageUp, 3, click_when(favourites_previous_, shown)},
+        {Qt::Key_Left, 3, kept_move(-1, 0)},
+        {Qt::Key_Right, 3, kept_move(1, 0)},
+        {Qt::Key_Up, 3, kept_move(0, -1)},
+        {Qt::Key_Down, 3, kept_move(0, 1)},
+        {Qt::Key_Return, 3, open_kept},
+        {Qt::Key_Enter, 3, open_kept},
+        {Qt::Key_Space, 3, open_kept},
+        {Qt::Key_F5, 3,
          [this] {
-             tabs_->set_current_page(0);
+             show_favourites();
              return true;
          }},
+        {Qt::Key_Backspace, 3, show_page(0)},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_D), 3,
+         on_focused(favourite_slots_, [this](int k) { drop_favourite(k); })},
+        {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), 3,
+         on_focused(favourite_slots_,
+                    [this](int k) {
+                        Canvas* slot = favourite_slots_[static_cast<std::size_t>(k - 1)];
+                        Q_EMIT slot->customContextMenuRequested(slot->rect().center());
+                    })},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O), -1, show_page(3)},
         {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S), 1,
          [this] {
              if (album_page < 1)
@@ -189,6 +220,9 @@ void MainWindow::set_focus_order() {
     order.insert(order.end(), tag_buttons_.begin(), tag_buttons_.end() - 1);
     order.push_back(search_box_);
     order.push_back(tag_buttons_.back());
+    order.insert(order.end(), favourite_slots_.begin(), favourite_slots_.end());
+    order.push_back(favourites_previous_);
+    order.push_back(favourites_next_);
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

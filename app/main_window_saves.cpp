@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 
+#include "app/favourites.h"
 #include "app/page_messages.h"
 #include "app/preview_window.h"
 #include "app/slot_menus.h"
@@ -77,7 +78,7 @@ QMenu* MainWindow::open_avatar_menu(int k, QPoint where) {
     if (shown < 1 || shown > static_cast<int>(avatars_.size()))
         return nullptr;
     Canvas* slot = avatars_[static_cast<std::size_t>(shown - 1)];
-    const TextArray& urls = album_picture_urls();
+    const TextArray& urls = album_picture_urls;
     const Text url = static_cast<std::size_t>(shown) <= urls.size()
                          ? urls[static_cast<std::size_t>(shown - 1)]
                          : Text();
@@ -110,6 +111,9 @@ QMenu* MainWindow::open_avatar_menu(int k, QPoint where) {
     items.save_page = {[this] { save_album_page(); }, album_open};
     items.save_album = {[this] { save_whole_album(album_url, album_title); }, album_open};
     QMenu* menu = make_avatar_menu(in_preview ? static_cast<QWidget*>(preview_) : this, items);
+    // The preview shows avatar slot `shown`: keeping either keeps the same avatar.
+    append_favourite_items(*menu, favourites().contains(url), has_picture && !url.empty(),
+                           [this, shown] { toggle_album_favourite(shown); });
     menu->popup(where);
     return menu;
 }
@@ -185,8 +189,13 @@ void MainWindow::show_in_preview(int k) {
         Canvas* slot = avatars_[static_cast<std::size_t>(k - 1)];
         if (!slot->picture().empty() && !slot->broken()) {
             preview_slot_ = k;
-            if (preview_)
+            const std::size_t i = static_cast<std::size_t>(k - 1);
+            preview_source_ = {i < album_picture_urls.size() ? album_picture_urls[i] : Text(),
+                               album_url, album_page, album_title};
+            if (preview_) {
                 preview_->set_picture(slot->picture());
+                preview_->set_starred(favourites().contains(preview_source_.picture_url));
+            }
             return;
         }
     }
@@ -209,7 +218,7 @@ std::optional<QString> MainWindow::choose_save_folder() {
 }
 
 void MainWindow::save_album_page() {
-    const TextArray& urls = album_picture_urls();
+    const TextArray& urls = album_picture_urls;
     if (urls.empty())
         return;
     const std::optional<QString> folder = choose_save_folder();

@@ -161,6 +161,11 @@ void PreviewWindow::save_preview_picture() {
     close();
 }
 
+void PreviewWindow::favourite_key() {
+    if (favourite_action_)
+        favourite_action_();
+}
+
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {
     struct KeyBinding {
         QKeyCombination keys;
@@ -173,6 +178,7 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
         {QKeyCombination(Qt::Key_Right), &PreviewWindow::step_on},
         {QKeyCombination(Qt::Key_Menu), &PreviewWindow::menu_at_centre},
         {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), &PreviewWindow::menu_at_centre},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_D), &PreviewWindow::favourite_key},
     };
     const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
     for (const KeyBinding& binding : keys) {
@@ -216,6 +222,14 @@ bool copy_picture_to_clipboard(const QImage& image) {
         return false;
     QGuiApplication::clipboard()->setImage(image);
     return true;
+}
+
+bool copy_picture_bytes(QWidget* parent, const Bytes& bytes) {
+    // The clipboard gets the picture at its own size, decoded afresh from its bytes.
+    if (copy_picture_to_clipboard(decode_picture(bytes)))
+        return true;
+    run_message_dialog(parent, name("这张图片无法识别，没有复制到剪贴板。"));
+    return false;
 }
 
 void PreviewWindow::copy_preview_picture() {

@@ -43,6 +43,13 @@ public:
     void save_preview_picture();
     void copy_preview_picture();
 
+    // Ctrl+D runs `action` (keeping or dropping the avatar shown); the star
+    // says whether it is kept.
+    void set_favourite_action(std::function<void()> action) {
+        favourite_action_ = std::move(action);
+    }
+    void set_starred(bool on) { large_->set_starred(on); }
+
 Q_SIGNALS:
     // What became of a save or a copy, for the main window to say.
     void told(const QString& text);
@@ -61,6 +68,7 @@ private:
     void step_back();
     void step_on();
     void menu_at_centre();
+    void favourite_key();
 
     PictureBox* large_ = nullptr; // 图片框1
     PictureBox* small_ = nullptr; // 图片框2
@@ -68,7 +76,12 @@ private:
     // back is dropped once this window is gone.
     WorkerHandle frames_worker_ = 0;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    std::function<void()> favourite_action_;
 };
+
+// Puts the decoded picture on the clipboard; tells the user when the bytes do
+// not decode. True when copied.
+bool copy_picture_bytes(QWidget* parent, const Bytes& bytes);
 
 // Puts an image of the picture's own size on the clipboard; false when the
 // bytes do not decode.

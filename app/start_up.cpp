@@ -1,15 +1,18 @@
 #include "app/start_up.h"
 
+#include "app/favourites.h"
 #include "app/main_window.h"
 #include "browse/state.h"
 #include "net/http.h"
 #include "res/resources.h"
+#include "toolkit/dialogs.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QTranslator>
 
 namespace lumikko {
@@ -22,6 +25,8 @@ void free_globals() {
     if (freed++ > 0)
         return;
     album_url.clear();
+    album_title.clear();
+    album_picture_urls.clear();
     list_url.clear();
     list_base_url.clear();
     list_tag.clear();
@@ -49,6 +54,7 @@ bool install_translations() {
 
 void shut_down() {
     stop_and_join_all_workers();
+    favourites().close();
     release_http();
     free_globals();
 }
@@ -60,12 +66,17 @@ int start_up() {
     make_ui_context();
     install_translations();
     QApplication::setQuitOnLastWindowClosed(false);
+    // Opened before the window, so a broken file is found and told at once.
+    const QString store_news = open_favourites(default_favourites_path());
 
     auto* window = new MainWindow();
     // The window deletes itself when closed; its going ends the event loop.
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     window->show();
+    if (!store_news.isEmpty())
+        QTimer::singleShot(0, window,
+                           [window, store_news] { run_message_dialog(window, store_news); });
     QApplication::exec();
 
     shut_down();

@@ -20,16 +20,11 @@ constexpr int avatar_slot_side = 150;
 
 WorkerHandle album_loader_thread = 0;
 LoadSeries album_loads(album_loader_thread);
-TextArray slot_urls;
 
 } // namespace
 
 const PageLoad& album_page_load() {
     return album_loads.page_load();
-}
-
-const TextArray& album_picture_urls() {
-    return slot_urls;
 }
 
 void watch_album_loads(LoadWatcher watcher) {
@@ -45,16 +40,23 @@ void on_thumbnail_pressed(int n) {
     open_album_page();
 }
 
-void open_album_page() {
+void open_album_at(Text url, int page, Text title) {
+    album_url = std::move(url);
+    album_title = std::move(title);
+    album_page = std::max(1, page);
+    open_album_page(true);
+}
+
+void open_album_page(bool read_pager) {
     if (!browse_window_alive())
         return;
     for (Canvas* slot : browse_controls.avatars)
         slot->set_picture({}, {});
-    slot_urls.clear();
+    album_picture_urls.clear();
     browse_controls.tabs->set_current_page(1);
     album_url = text_replace_all(album_url, ".html", "");
     Text page_url = album_url + "_" + std::to_string(album_page) + ".html";
-    const bool first_page = album_page == 1;
+    const bool first_page = album_page == 1 || read_pager;
     album_loads.start("load album page " + page_url,
                       [page_url, first_page](std::stop_token stop, int load) {
                           load_album_page(stop, load, page_url, first_page);
@@ -94,17 +96,17 @@ void load_album_page(std::stop_token stop, int load, Text page_url, bool first_p
 
     TextArray& urls = page.picture_urls;
     urls.resize(std::min<std::size_t>(avatar_slots, urls.size()));
-    album_loads.post(load,
-                     [outcome, first_page, paged = page.paged, count = page.page_count, urls] {
-                         slot_urls = urls;
-                         if (first_page) {
-                             album_page_count = count;
-                             browse_controls.album_previous->hide();
-                             // A pager naming fewer than two pages has nowhere to go.
-                             browse_controls.album_next->setVisible(paged && count >= 2);
-                         }
-                         album_loads.set_page_load(outcome);
-                     });
+    album_loads.post(
+        load, [outcome, first_page, paged = page.paged, count = page.page_count, urls] {
+            if (first_page) {
+                album_page_count = count;
+                browse_controls.album_previous->setVisible(album_page > 1);
+                // A pager naming fewer than two pages has nowhere to go.
+                browse_controls.album_next->setVisible(paged && count >= 2 && album_page < count);
+            }
+            album_picture_urls = urls;
+            album_loads.set_page_load(outcome);
+        });
 
     load_pictures(
         album_loads, load, urls, PictureFit::clipped(QSize(avatar_slot_side, avatar_slot_side)),

@@ -15,16 +15,17 @@ inline constexpr int avatar_slots = 12;
 // A press on grid slot n (1..18): the album behind item n-1 of the list, page 1.
 void on_thumbnail_pressed(int n);
 
-// Loads page album_page of the album at album_url on a worker.
-void open_album_page();
+// Loads page album_page of the album at album_url on a worker; with
+// read_pager the page's pager sets the paging buttons, as an album's first
+// page always does.
+void open_album_page(bool read_pager = false);
+
+// Opens page `page` of the album at `url` (titled `title`) directly.
+void open_album_at(Text url, int page, Text title);
 
 // The album paging buttons (previous: 图形按钮3, next: 图形按钮4).
 void on_album_previous_clicked();
 void on_album_next_clicked();
-
-// The picture URLs of the avatar slots, in slot order, as the newest album
-// load's page gave them; empty before its page has been read.
-const TextArray& album_picture_urls();
 
 // How the newest album load's page went; set once its page has been read.
 const PageLoad& album_page_load();
@@ -33,8 +34,8 @@ const PageLoad& album_page_load();
 // function stops telling.
 void watch_album_loads(LoadWatcher watcher);
 
-// Worker routine: fetches the page, places the pager decision (first page
-// only) and up to twelve pictures.
+// Worker routine: fetches the page, places the pager decision (first page,
+// or one opened directly) and up to twelve pictures.
 void load_album_page(std::stop_token stop, int load, Text page_url, bool first_page);
 
 } // namespace lumikko

@@ -6,6 +6,7 @@ namespace lumikko {
 
 Text album_url;
 Text album_title;
+TextArray album_picture_urls;
 int album_page = 0;
 int album_page_count = 0;
 int list_page = 0;
@@ -19,6 +20,7 @@ int thumbnails_shown = 0;
 void clear_navigation_state() {
     album_url.clear();
     album_title.clear();
+    album_picture_urls.clear();
     album_page = 0;
     album_page_count = 0;
     list_page = 0;

@@ -8,8 +8,10 @@
 namespace lumikko {
 
 extern Text album_url;
-// The title the list gave the open album (its grid slot's tooltip); may be empty.
+// The open album's title as the list gave it, and its page's picture URLs by
+// slot (empty where a slot has none).
 extern Text album_title;
+extern TextArray album_picture_urls;
 extern int album_page;
 extern int album_page_count;
 extern int list_page;

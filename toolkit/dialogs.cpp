@@ -14,8 +14,8 @@ namespace {
 // The dialogs are opened on the UI thread only, so plain globals do.
 SaveDialog save_dialog;
 ConfirmDialog confirm_dialog;
-MessageDialog message_dialog;
 FolderDialog folder_dialog;
+MessageDialog message_dialog;
 ReportDialog report_dialog;
 
 const QString dialog_title = QStringLiteral("Lumikko");
@@ -42,14 +42,6 @@ bool run_confirm_dialog(QWidget* parent, const QString& text) {
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
-void run_message_dialog(QWidget* parent, const QString& text) {
-    if (message_dialog) {
-        message_dialog(parent, text);
-        return;
-    }
-    QMessageBox::warning(parent, dialog_title, text);
-}
-
 std::optional<QString> run_folder_dialog(QWidget* parent, const QString& folder) {
     if (folder_dialog)
         return folder_dialog(parent, folder);
@@ -57,6 +49,14 @@ std::optional<QString> run_folder_dialog(QWidget* parent, const QString& folder)
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;
+}
+
+void run_message_dialog(QWidget* parent, const QString& text) {
+    if (message_dialog) {
+        message_dialog(parent, text);
+        return;
+    }
+    QMessageBox::warning(parent, dialog_title, text);
 }
 
 bool run_report_dialog(QWidget* parent, const QString& text, const QString& details,

@@ -37,6 +37,24 @@ void paint_broken_mark(QPainter& painter, const QRect& area) {
     painter.restore();
 }
 
+// A five-pointed star, gold with a dark rim, in the top-right corner of `area`.
+void paint_star(QPainter& painter, const QRect& area) {
+    constexpr qreal outer = 9;
+    const QPointF centre(area.right() - 4 - outer, area.top() + 4 + outer);
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+        const qreal radius = i % 2 == 0 ? outer : outer * 0.45;
+        const qreal angle = -M_PI / 2 + i * M_PI / 5;
+        star << centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(110, 70, 0), 1.5));
+    painter.setBrush(QColor(255, 196, 0));
+    painter.drawPolygon(star);
+    painter.restore();
+}
+
 } // namespace
 // ---- Picture ------------------------------------------------------------------
 
@@ -95,6 +113,13 @@ void Canvas::mark_broken() {
     update();
 }
 
+void Canvas::set_starred(bool on) {
+    if (starred_ == on)
+        return;
+    starred_ = on;
+    update();
+}
+
 void Canvas::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     update();
@@ -121,6 +146,8 @@ void Canvas::paintEvent(QPaintEvent*) {
             paint_broken_mark(painter, rect());
     } else {
         paint_image(painter, image);
+        if (starred_)
+            paint_star(painter, rect());
     }
     if (hasFocus())
         paint_focus_ring(painter, rect());
@@ -312,6 +339,15 @@ void PictureBox::paintEvent(QPaintEvent*) {
     if (image.isNull() || width() <= 0 || height() <= 0)
         return;
     painter.drawPixmap(rect(), scaled_.get(image, size(), devicePixelRatioF()));
+    if (starred_)
+        paint_star(painter, rect());
+}
+
+void PictureBox::set_starred(bool on) {
+    if (starred_ == on)
+        return;
+    starred_ = on;
+    update();
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {

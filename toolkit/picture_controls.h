@@ -69,6 +69,9 @@ public:
     // A picture that should have come and did not: a small mark in the middle.
     void mark_broken();
     bool broken() const { return broken_; }
+    // A kept favourite: a small star in the top-right corner over its picture.
+    void set_starred(bool on);
+    bool starred() const { return starred_; }
 
 Q_SIGNALS:
     void pressed(); // left button
@@ -87,6 +90,7 @@ private:
     ScaledPicture scaled_;
     AnimationPlayer* player_;
     bool broken_ = false;
+    bool starred_ = false;
 };
 
 // A button drawn from pictures: normal, mouse-over and pressed (a state
@@ -153,6 +157,9 @@ public:
     const QImage& image() const { return picture_.image(); }
     const QImage& shown_image() const;
     const AnimationPlayer& player() const { return *player_; }
+    // As on a Canvas.
+    void set_starred(bool on);
+    bool starred() const { return starred_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -163,5 +170,6 @@ private:
     Picture picture_;
     ScaledPicture scaled_;
     AnimationPlayer* player_;
+    bool starred_ = false;
 };
 } // namespace lumikko

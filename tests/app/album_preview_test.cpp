@@ -76,13 +76,7 @@ class AlbumPreviewTest : public QObject {
 
     // A list page whose album links are the given stems + ".html".
     void load_list(const std::vector<std::string>& stems) {
-        std::vector<std::string> thumbs, links;
-        for (const auto& stem : stems) {
-            thumbs.push_back(site->origin() + "/thumb.png");
-            links.push_back(site->origin() + stem + ".html");
-        }
-        site->set("/thumb.png", {png_picture(120, 120, 0x336699), 200, 0, "image/png"});
-        site->set("/qqtouxiang/hot30//1", {list_page_html(thumbs, links)});
+        serve_hot_list(*site, stems);
         start_list_load();
         QTRY_VERIFY_WITH_TIMEOUT(
             browse_controls.albums->count() == static_cast<int>(stems.size()) && idle(), wait_ms);

@@ -543,7 +543,7 @@ private Q_SLOTS:
         QStringList expected{name("透明标签3")};
         for (int i = 1; i <= 7; ++i)
             expected << name("漫画按钮%1").arg(i);
-        expected << name("上一页");
+        expected << name("收藏") << name("上一页");
         for (int n = 1; n <= 18; ++n)
             expected << name("画板%1").arg(n);
         expected << name("下一页") << name("透明标签3");
@@ -567,7 +567,7 @@ private Q_SLOTS:
         press(Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget()->objectName(), name("下一页"));
         w->tabs()->set_current_page(2);
-        control("漫画按钮7")->setFocus();
+        control("收藏")->setFocus();
         QStringList tags;
         for (int i = 0; i < 14; ++i) {
             press(Qt::Key_Tab);
@@ -595,6 +595,7 @@ private Q_SLOTS:
             {"上一页", "上一页"},    {"下一页", "下一页"},    {"图形按钮3", "上一页"},
             {"图形按钮4", "下一页"}, {"按钮1", "小清新"},     {"按钮11", "精选"},
             {"按钮13", "搜索"},      {"编辑框1", "搜索词"},   {"分类5", "头像 5"},
+            {"收藏", "收藏"},        {"收藏头像3", "收藏 3"}, {"收藏下一页", "下一页"},
         };
         for (const Case& c : cases) {
             QWidget* widget = w->findChild<QWidget*>(name(c.object));

@@ -11,13 +11,17 @@
 #include "net/origins.h"
 #include "res/resources.h"
 #include "scripted_site.h"
+#include "store/favourites.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -73,6 +77,10 @@ class MainWindowTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // Start-up opens the favourites in the data folder: a home of the test's own.
+        QVERIFY(home.isValid());
+        qputenv("HOME", home.path().toUtf8());
+        QStandardPaths::setTestModeEnabled(true);
         init_resources();
         init_http();
         make_ui_context();
@@ -285,6 +293,9 @@ private Q_SLOTS:
         const int before = free_globals_calls();
         QCOMPARE(start_up(), 0);
         QVERIFY(timer.elapsed() < 10000);
+        // The store was opened at start, not on first use.
+        QVERIFY(default_favourites_path().startsWith(home.path()));
+        QVERIFY(QFileInfo::exists(default_favourites_path()));
         QCOMPARE(free_globals_calls(), before + 1);
         QCOMPARE(running_workers(), 0);
         QVERIFY(list_url.empty());
@@ -297,6 +308,7 @@ public Q_SLOTS:
 
 private:
     QList<QUrl> opened;
+    QTemporaryDir home;
 };
 
 QTEST_MAIN(MainWindowTest)

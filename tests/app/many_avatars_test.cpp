@@ -94,7 +94,7 @@ class ManyAvatarsTest : public QObject {
 
     void open_album(int n) {
         QTest::mousePress(window->grid_slot(n), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!album_picture_urls().empty() && idle(), wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(!album_picture_urls.empty() && idle(), wait_ms);
         QCoreApplication::processEvents();
     }
 
@@ -181,16 +181,17 @@ private Q_SLOTS:
         // Avatars before an album is open: the sample pictures have no address
         // and belong to no album.
         const char* avatar_texts[] = {
-            "预览(&V)", "保存图片(&S)…",     "复制图片(&C)",     "复制图片地址(&L)",
-            "-",        "保存本页全部(&P)…", "保存整个相册(&A)…"};
+            "预览(&V)", "保存图片(&S)…",     "复制图片(&C)",      "复制图片地址(&L)",
+            "-",        "保存本页全部(&P)…", "保存整个相册(&A)…", "-",
+            "收藏(&F)"};
         QMenu* sample = window->open_avatar_menu(1, window->mapToGlobal(QPoint(200, 100)));
         std::vector<Item> got = items(sample);
         QCOMPARE(got.size(), std::size(avatar_texts));
         for (std::size_t i = 0; i < got.size(); ++i)
             QCOMPARE(got[i].text, name(avatar_texts[i]));
-        const bool sample_states[] = {true, true, true, false, false, false, false};
+        const bool sample_states[] = {true, true, true, false, false, false, false, false, false};
         for (std::size_t i = 0; i < got.size(); ++i)
-            if (i != 4)
+            if (!got[i].text.startsWith(u'-'))
                 QCOMPARE(got[i].enabled, sample_states[i]);
         QCOMPARE(sample->defaultAction()->text(), name("预览(&V)"));
         QCOMPARE(action(sample, "保存图片(&S)…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -203,12 +204,12 @@ private Q_SLOTS:
         // saved or copied, but its address is there.
         open_album(1);
         window->avatar_slot(2)->mark_broken();
-        const bool album_states[] = {true, true, true, true, false, true, true};
-        const bool broken_states[] = {false, false, false, true, false, true, true};
+        const bool album_states[] = {true, true, true, true, false, true, true, false, true};
+        const bool broken_states[] = {false, false, false, true, false, true, true, false, false};
         QMenu* shown = window->open_avatar_menu(1, window->mapToGlobal(QPoint(200, 100)));
         QMenu* broken = window->open_avatar_menu(2, window->mapToGlobal(QPoint(200, 100)));
         for (std::size_t i = 0; i < std::size(avatar_texts); ++i) {
-            if (i == 4)
+            if (avatar_texts[i][0] == '-')
                 continue;
             QCOMPARE(items(shown)[i].enabled, album_states[i]);
             QCOMPARE(items(broken)[i].enabled, broken_states[i]);
@@ -221,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(window->preview());
         QMenu* in_preview = window->open_avatar_menu(0, window->mapToGlobal(QPoint(200, 100)));
         QCOMPARE(in_preview->actions().front()->text(), name("保存图片(&S)…"));
-        QCOMPARE(in_preview->actions().size(), 6);
+        QCOMPARE(in_preview->actions().size(), 8);
         in_preview->close();
     }
 

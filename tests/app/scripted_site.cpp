@@ -135,4 +135,14 @@ std::string notice_gbk(const std::string& version, const std::string& address) {
     return utf8_to_gbk("更新公告\r\n版本[" + version + "]\r\n地址[" + address + "]\r\n");
 }
 
+void serve_hot_list(ScriptedSite& site, const std::vector<std::string>& album_stems) {
+    std::vector<std::string> thumbs, links;
+    for (const auto& stem : album_stems) {
+        thumbs.push_back(site.origin() + "/thumb.png");
+        links.push_back(site.origin() + stem + ".html");
+    }
+    site.set("/thumb.png", {png_picture(120, 120, 0x336699), 200, 0, "image/png"});
+    site.set("/qqtouxiang/hot30//1", {list_page_html(thumbs, links)});
+}
+
 } // namespace lumikko::testing

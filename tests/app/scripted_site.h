@@ -69,6 +69,10 @@ std::string png_picture(int w, int h, unsigned rgb);
 std::string list_page_html(const std::vector<std::string>& thumbnails,
                            const std::vector<std::string>& links);
 
+// Serves the hot list's first page: one album per stem (linked as stem +
+// ".html"), each with the same small thumbnail.
+void serve_hot_list(ScriptedSite& site, const std::vector<std::string>& album_stems);
+
 // An album page whose block holds the given image sources; with pages > 1 the
 // block carries a pager naming that many pages.
 std::string album_page_html(const std::vector<std::string>& sources, int pages);

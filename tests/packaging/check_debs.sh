@@ -48,7 +48,7 @@ depends=$(field "$app" Depends)
 echo "lumikko Depends: $depends"
 echo "lumikko Recommends: $(field "$app" Recommends)"
 for d in libc6 'libstdc\+\+6' libqt6core6 libqt6gui6 libqt6widgets6 'libcurl4(-openssl)?' \
-    libjpeg62-turbo libpng16-16 qt6-qpa-plugins; do
+    libjpeg62-turbo libpng16-16 libsqlite3-0 qt6-qpa-plugins; do
     has_dep "$depends" "$d" lumikko
 done
 site_depends=$(field "$site" Depends)

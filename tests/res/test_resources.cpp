@@ -28,13 +28,14 @@ const std::vector<Expected> buttons = {
     {"side2_pressed", 64, 40},   {"side3_normal", 64, 40},   {"side3_pressed", 64, 40},
     {"side4_normal", 64, 40},    {"side4_pressed", 64, 40},  {"side5_normal", 64, 40},
     {"side5_pressed", 64, 40},   {"side6_normal", 64, 40},   {"side6_pressed", 64, 40},
-    {"side7_normal", 64, 40},    {"side7_pressed", 64, 40},  {"list_prev", 120, 120},
-    {"list_next", 120, 120},     {"album_prev", 318, 24},    {"album_next", 318, 24},
-    {"tag1", 136, 32},           {"tag2", 136, 32},          {"tag3", 136, 32},
-    {"tag4", 136, 32},           {"tag5", 136, 32},          {"tag6", 136, 32},
-    {"tag7", 136, 32},           {"tag8", 136, 32},          {"tag9", 136, 32},
-    {"tag10", 136, 32},          {"tag11", 136, 32},         {"tag12", 136, 32},
-    {"search", 96, 32},          {"save", 114, 32},          {"copy", 114, 32},
+    {"side7_normal", 64, 40},    {"side7_pressed", 64, 40},  {"side8_normal", 64, 40},
+    {"side8_pressed", 64, 40},   {"list_prev", 120, 120},    {"list_next", 120, 120},
+    {"album_prev", 318, 24},     {"album_next", 318, 24},    {"tag1", 136, 32},
+    {"tag2", 136, 32},           {"tag3", 136, 32},          {"tag4", 136, 32},
+    {"tag5", 136, 32},           {"tag6", 136, 32},          {"tag7", 136, 32},
+    {"tag8", 136, 32},           {"tag9", 136, 32},          {"tag10", 136, 32},
+    {"tag11", 136, 32},          {"tag12", 136, 32},         {"search", 96, 32},
+    {"save", 114, 32},           {"copy", 114, 32},
 };
 
 QImage load(const QString& path) {
@@ -82,6 +83,8 @@ TEST(Resources, ButtonStatesDiffer) {
         {"minimise_hover", "minimise_pressed"},
         {"side1_normal", "side1_pressed"},
         {"side7_normal", "side7_pressed"},
+        {"side8_normal", "side8_pressed"},
+        {"side7_normal", "side8_normal"},
         {"list_prev", "list_next"},
         {"album_prev", "album_next"},
         {"tag1", "tag11"},
@@ -97,7 +100,7 @@ TEST(Resources, ButtonStatesDiffer) {
 
 TEST(Resources, SideBarButtonsSitOnTheBar) {
     // The side bar is RGB 72,72,72; a button whose corner differs would show as a patch.
-    for (int i = 1; i <= 7; ++i) {
+    for (int i = 1; i <= 8; ++i) {
         for (const char* state : {"normal", "pressed"}) {
             const QString path = QStringLiteral(":/res/buttons/side%1_%2.png").arg(i).arg(state);
             SCOPED_TRACE(path.toStdString());
