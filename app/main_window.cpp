@@ -68,6 +68,14 @@ MainWindow::MainWindow(bool check_updates) {
     mask_ = place(new TransparentLabel(this), name("透明标签1"), 24, -8, 80, 32);
     mask_->hide();
     mask_->raise();
+    // A press on the masked window brings the preview forward: where the window system places
+    // the preview itself (Wayland), it need not lie over the main window.
+    connect(mask_, &TransparentLabel::pressed, this, [this] {
+        if (preview_) {
+            preview_->raise();
+            preview_->activateWindow();
+        }
+    });
 
     browse_controls =
         BrowseControls{this,       tabs_,    albums_,         grid_,       list_previous_,
