@@ -137,8 +137,8 @@ void MainWindow::build_side_bar() {
             connect(button, &QAbstractButton::clicked, this,
                     [this] { tabs_->set_current_page(2); });
         } else {
-            const QString word = from_text(list_buttons[static_cast<std::size_t>(12 + i)].word);
-            const bool search = list_buttons[static_cast<std::size_t>(12 + i)].path == search_path;
+            const QString word = from_text(list_buttons[static_cast<std::size_t>(i) + 12].word);
+            const bool search = list_buttons[static_cast<std::size_t>(i) + 12].path == search_path;
             button->setToolTip(word);
             describe(button, word,
                      search ? name("搜索“%1”").arg(word) : name("打开标签“%1”的相册").arg(word));

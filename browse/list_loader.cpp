@@ -118,7 +118,7 @@ void on_list_next_clicked() {
     start_list_load();
 }
 
-void load_list_page(std::stop_token stop, int load, Text url, std::stop_token load_stop) {
+void load_list_page(std::stop_token stop, int load, const Text& url, std::stop_token load_stop) {
     const FetchResult fetched = fetch_page(url, stop);
     if (stop.stop_requested())
         return;

@@ -47,7 +47,7 @@ void watch_list_loads(LoadWatcher watcher);
 // Worker routines, handed what they need when they start.
 // load_stop is the list load's own stop, which the thumbnail loader shares;
 // pixel_ratio is the screen's, for decoding thumbnails at the size they show.
-void load_list_page(std::stop_token stop, int load, Text url, std::stop_token load_stop);
+void load_list_page(std::stop_token stop, int load, const Text& url, std::stop_token load_stop);
 void load_list_thumbnails(std::stop_token stop, int load, TextArray urls, qreal pixel_ratio);
 
 } // namespace lumikko

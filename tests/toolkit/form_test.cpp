@@ -183,7 +183,7 @@ TEST(PostToUi, RunsOnTheUiThreadAndOnlyWhileTheContextLives) {
 }
 
 // Answers the next modal dialog that appears.
-void answer_next_dialog(std::function<void(QDialog*)> answer) {
+void answer_next_dialog(const std::function<void(QDialog*)>& answer) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {

@@ -206,7 +206,7 @@ private Q_SLOTS:
         // Real pointer input, through the X server under Weston.
         QProcessEnvironment x11;
         x11.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("LUMIKKO_TEST_X_DISPLAY"));
-        const auto xdotool = [&x11](QStringList arguments) {
+        const auto xdotool = [&x11](const QStringList& arguments) {
             return run_beside_event_loop(QStringLiteral("xdotool"), arguments, x11).has_value();
         };
         const auto number = [](int n) { return QString::number(n); };

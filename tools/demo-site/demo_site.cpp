@@ -247,7 +247,7 @@ struct DemoSite::Impl {
         }
         if (hostile) {
             if (auto h = hostile_answer(origin(), req.target, version)) {
-                serve(std::move(*h), res);
+                serve(*h, res);
                 return;
             }
         }
@@ -255,7 +255,7 @@ struct DemoSite::Impl {
         if (override_body && a.status == 200 && req.path == "/attachment.php")
             a.body = *override_body;
         res.status = a.status;
-        res.set_content(std::move(a.body), a.content_type);
+        res.set_content(a.body, a.content_type);
     }
 
     // True when the site stops before ms have passed.
@@ -264,7 +264,7 @@ struct DemoSite::Impl {
         return wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
     }
 
-    void serve(HostileAnswer h, httplib::Response& res) {
+    void serve(const HostileAnswer& h, httplib::Response& res) {
         using Kind = HostileAnswer::Kind;
         res.status = h.status;
         if (h.kind == Kind::redirect) {

@@ -92,9 +92,7 @@ int main(int argc, char** argv) {
         std::optional<int> number = 0;
         if (arg == "--port")
             number = to_int(*value, 0, 65535);
-        else if (arg == "--delay-ms")
-            number = to_int(*value, 0, 600000);
-        else if (arg == "--connect-delay-ms")
+        else if (arg == "--delay-ms" || arg == "--connect-delay-ms")
             number = to_int(*value, 0, 600000);
         else
             options.announce = std::string(*value);
