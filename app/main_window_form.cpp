@@ -62,6 +62,14 @@ MainWindow::MainWindow(bool check_updates) {
     mask_ = place(new TransparentLabel(this), name("透明标签1"), 24, -8, 80, 32);
     mask_->hide();
     mask_->raise();
+    // A press on the masked window brings the preview forward: where the window system places
+    // the preview itself (Wayland), it need not lie over the main window.
+    connect(mask_, &TransparentLabel::pressed, this, [this] {
+        if (preview_) {
+            preview_->raise();
+            preview_->activateWindow();
+        }
+    });
 
     browse_controls =
         BrowseControls{this,       tabs_,    albums_,         grid_,       list_previous_,
@@ -108,8 +116,8 @@ void MainWindow::build_side_bar() {
             connect(button, &QAbstractButton::clicked, this,
                     [this] { tabs_->set_current_page(2); });
         } else {
-            const QString word = from_text(list_buttons[static_cast<std::size_t>(12 + i)].word);
-            const bool search = list_buttons[static_cast<std::size_t>(12 + i)].path == search_path;
+            const QString word = from_text(list_buttons[static_cast<std::size_t>(i) + 12].word);
+            const bool search = list_buttons[static_cast<std::size_t>(i) + 12].path == search_path;
             auto* button = make_button(
                 side_bar_, control, geometry, look, Qt::TabFocus,
                 {word, word,

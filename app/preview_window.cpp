@@ -82,7 +82,9 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
     // Nothing holds the focus at first: a stray Enter saves nothing.
     setFocus(Qt::OtherFocusReason);
 
-    // Creation handler: over the main window, 184 pixels in and 161 down.
+    // Creation handler: over the main window, 184 pixels in and 161 down. A Wayland
+    // compositor places windows itself and ignores this; there the preview is known as the
+    // main window's transient (Qt tells the compositor its parent), which keeps it above.
     move(main_window->x() + 184, main_window->y() + 161);
 }
 

@@ -18,18 +18,25 @@ const std::string& list_page() {
         int i = 0;
         while (html.size() < 140 * 1024) {
             const std::string n = std::to_string(i++);
-            html += "<div class=\"item\"><a href=\"/qqtouxiang/" + n +
+            html.append("<div class=\"item\"><a href=\"/qqtouxiang/")
+                .append(n)
+                .append(
                     ".html\" title=\"\xE5\x8F\xAF\xE7\x88\xB1\xE5\xA5\xB3\xE7\x94\x9F\xE5\xA4\xB4"
-                    "\xE5\x83\x8F" +
-                    n + "\"><img src=\"http://127.0.0.1:8480/pic/" + n +
-                    ".jpg\" alt=\"\xE4\xB8\xAD\xE6\x96\x87\"></a><span>\xE7\x83\xAD\xE9\x97\xA8"
-                    "</span></div>\r\n";
+                    "\xE5\x83\x8F")
+                .append(n)
+                .append("\"><img src=\"http://127.0.0.1:8480/pic/")
+                .append(n)
+                .append(".jpg\" alt=\"\xE4\xB8\xAD\xE6\x96\x87\"></a><span>\xE7\x83\xAD\xE9\x97\xA8"
+                        "</span></div>\r\n");
         }
         html += "<ul class=\"g-gxlist-imgbox\">\r\n";
         for (int k = 0; k < 18; ++k) {
             const std::string n = std::to_string(k);
-            html += "<li><a href=\"/qqtouxiang/album" + n + ".html\"><img src=\"/thumb/" + n +
-                    ".jpg\"></a>\xE9\xA1\xB5</li>\r\n";
+            html.append("<li><a href=\"/qqtouxiang/album")
+                .append(n)
+                .append(".html\"><img src=\"/thumb/")
+                .append(n)
+                .append(".jpg\"></a>\xE9\xA1\xB5</li>\r\n");
         }
         html += "</ul>\r\n<div class=\"footer\">\xE7\x89\x88\xE6\x9D\x83</div></body></html>\n";
         return html;

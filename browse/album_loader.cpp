@@ -83,7 +83,7 @@ void on_album_next_clicked() {
     open_album_page();
 }
 
-void load_album_page(std::stop_token stop, int load, Text page_url, bool first_page) {
+void load_album_page(std::stop_token stop, int load, const Text& page_url, bool first_page) {
     // A missing list item leaves only "_1.html": not worth a host lookup.
     const bool no_album = page_url.starts_with('_');
     const FetchResult fetched =

@@ -36,6 +36,6 @@ void watch_album_loads(LoadWatcher watcher);
 
 // Worker routine: fetches the page, places the pager decision (first page,
 // or one opened directly) and up to twelve pictures.
-void load_album_page(std::stop_token stop, int load, Text page_url, bool first_page);
+void load_album_page(std::stop_token stop, int load, const Text& page_url, bool first_page);
 
 } // namespace lumikko

@@ -95,7 +95,7 @@ void on_list_next_clicked() {
     start_list_load();
 }
 
-void load_list_page(std::stop_token stop, int load, Text url, qreal pixel_ratio) {
+void load_list_page(std::stop_token stop, int load, const Text& url, qreal pixel_ratio) {
     const FetchResult fetched = fetch_page(url, stop);
     if (stop.stop_requested())
         return;

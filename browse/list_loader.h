@@ -48,6 +48,6 @@ void watch_list_loads(LoadWatcher watcher);
 // `url`, places what it lists, then fetches and places up to eighteen
 // thumbnails. pixel_ratio is the screen's, for decoding thumbnails at the size
 // they show.
-void load_list_page(std::stop_token stop, int load, Text url, qreal pixel_ratio);
+void load_list_page(std::stop_token stop, int load, const Text& url, qreal pixel_ratio);
 
 } // namespace lumikko

@@ -188,7 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return k < control.size() ? static_cast<unsigned char>(control[k]) : 0;
     };
     // Starts around the text's ends matter most: below 1, inside, beyond.
-    const int start = static_cast<signed char>(control_byte(0));
+    const int first = control_byte(0);
+    const int start = first < 128 ? first : first - 256; // the byte read as signed
     const int mode = control_byte(1) % 3;
     const int keep_whole = control_byte(2) & 1;
     const bool flag = (control_byte(2) & 2) != 0;

@@ -434,7 +434,9 @@ QImage decode_other(const Bytes& bytes, const PictureFit& fit) {
     QImage image = source.reader().read();
     if (image.isNull() || !acceptable_size(image.width(), image.height()))
         return {};
-    return finish(std::move(image), wanted_size(image.size(), fit), fit);
+    // The size before the picture moves: argument order is the compiler's choice.
+    const QSize wanted = wanted_size(image.size(), fit);
+    return finish(std::move(image), wanted, fit);
 }
 
 } // namespace

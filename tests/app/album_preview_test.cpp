@@ -273,6 +273,12 @@ private Q_SLOTS:
         QCOMPARE(preview->large()->size(), QSize(160, 160));
         QCOMPARE(preview->small()->size(), QSize(100, 100));
 
+        // A press on the masked main window brings the preview forward.
+        window->activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window.data(), wait_ms);
+        QTest::mousePress(window->mask(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), preview, wait_ms);
+
         // The second small button does nothing; Esc closes and the mask goes.
         QTest::mouseClick(preview->findChild<PictureButton*>(name("图形按钮2")), Qt::LeftButton);
         QVERIFY(window->preview());

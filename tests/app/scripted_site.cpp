@@ -33,7 +33,7 @@ ScriptedSite::ScriptedSite() {
             res.set_content("<html><body>not here</body></html>", "text/html");
         } else {
             res.status = answer.status;
-            res.set_content(answer.body, answer.content_type.c_str());
+            res.set_content(answer.body, answer.content_type);
         }
         return httplib::Server::HandlerResponse::Handled;
     });

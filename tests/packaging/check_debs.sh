@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages of a build with CPack into a scratch folder and checks them: the
-# files each holds, their dependencies as dpkg-shlibdeps found them, and lintian with no error.
-# Lintian's warnings are printed for the record.
+# files each holds, their dependencies as dpkg-shlibdeps found them, the hardening of both
+# programs (hardening-check), and lintian --pedantic with no error, no warning and no hardening
+# tag. Lintian's pedantic and informational notes are printed for the record.
 # Usage: check_debs.sh <build folder> <desktop id> <version>
 set -euo pipefail
 build=$1 id=$2 version=$3
@@ -46,7 +47,10 @@ done
 
 depends=$(field "$app" Depends)
 echo "lumikko Depends: $depends"
-echo "lumikko Recommends: $(field "$app" Recommends)"
+recommends=$(field "$app" Recommends)
+echo "lumikko Recommends: $recommends"
+# Debian's desktop is a Wayland session: Qt needs its Wayland plugin to open a window there.
+has_dep "$recommends" qt6-wayland lumikko
 for d in libc6 'libstdc\+\+6' libqt6core6 libqt6gui6 libqt6widgets6 'libcurl4(-openssl)?' \
     libjpeg62-turbo libpng16-16 libsqlite3-0 qt6-qpa-plugins; do
     has_dep "$depends" "$d" lumikko
@@ -61,9 +65,30 @@ if grep -qE 'libqt6|libcurl' <<<"$site_depends"; then
     fail "lumikko-demo-site depends on Qt or curl: $site_depends"
 fi
 
-lintian --fail-on error --display-level '>=warning' --tag-display-limit 0 "$app" "$site" >"$tmp/lintian.log" 2>&1 || {
+# Both programs as installed: PIE, stack protector, fortified functions, RELRO and BIND_NOW.
+# Control-flow protection (IBT, SHSTK) is marked on a program only when every object linked
+# into it has the mark; where the C library's own start files lack it (Debian 12: even
+# /usr/bin/ls has none) no program can have it, so it is asked for only where they have it.
+mkdir "$tmp/root"
+for deb in "$app" "$site"; do
+    dpkg-deb -x "$deb" "$tmp/root"
+done
+hardening=()
+crti=$(${CXX:-c++} -print-file-name=crti.o)
+if ! readelf -n "$crti" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
+    hardening+=(--nocfprotection)
+    echo "hardening-check: control-flow protection not asked for: $crti has no IBT/SHSTK mark"
+fi
+hardening-check "${hardening[@]}" "$tmp/root/usr/bin/lumikko" "$tmp/root/usr/bin/lumikko-demo-site" ||
+    fail "hardening-check"
+
+lintian --pedantic --fail-on error,warning --display-level '>=info' --tag-display-limit 0 \
+    "$app" "$site" >"$tmp/lintian.log" 2>&1 || {
     cat "$tmp/lintian.log"
-    fail "lintian found errors"
+    fail "lintian found errors or warnings"
 }
-echo "lintian: no errors; $(grep -c '^W:' "$tmp/lintian.log" || true) warnings"
+if grep -E '^[EWIPX]: .*hardening' "$tmp/lintian.log"; then
+    fail "lintian found the build not hardened"
+fi
+echo "lintian --pedantic: no error, no warning, no hardening tag; its notes:"
 cat "$tmp/lintian.log"

@@ -160,7 +160,7 @@ TEST(DestroyWindowQueued, WindowAlreadyGoneIsHarmless) {
 }
 
 // Answers the next modal dialog that appears.
-void answer_next_dialog(std::function<void(QDialog*)> answer) {
+void answer_next_dialog(const std::function<void(QDialog*)>& answer) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {

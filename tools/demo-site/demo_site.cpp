@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -20,6 +21,31 @@ namespace lumikko::demo {
 namespace {
 
 constexpr std::string_view html_type = "text/html; charset=utf-8";
+
+// httplib's stop closes only the listening socket; each of its workers then waits out its
+// connection's keep-alive time (five seconds) before the server lets go. Shutting down the
+// connections this site accepted (our port at this end, a peer at the other) ends those
+// waits at once. The process's other sockets, a client's in a test among them, are left be.
+void shut_connections_on(int port) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        int fd = -1;
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc{})
+            continue;
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t size = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != port)
+            continue;
+        size = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+}
 
 bool parse_page(std::string_view s, int& page) {
     if (s.empty() || s.size() > 9 || s.front() == '0')
@@ -239,7 +265,7 @@ struct DemoSite::Impl {
         }
         if (hostile) {
             if (auto h = hostile_answer(origin(), req.target, version)) {
-                serve(std::move(*h), res);
+                serve(*h, res);
                 return;
             }
         }
@@ -247,7 +273,7 @@ struct DemoSite::Impl {
         if (override_body && a.status == 200 && req.path == "/attachment.php")
             a.body = *override_body;
         res.status = a.status;
-        res.set_content(std::move(a.body), a.content_type);
+        res.set_content(a.body, a.content_type);
     }
 
     // True when the site stops before ms have passed.
@@ -256,7 +282,7 @@ struct DemoSite::Impl {
         return wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
     }
 
-    void serve(HostileAnswer h, httplib::Response& res) {
+    void serve(const HostileAnswer& h, httplib::Response& res) {
         using Kind = HostileAnswer::Kind;
         res.status = h.status;
         if (h.kind == Kind::redirect) {
@@ -342,6 +368,7 @@ void DemoSite::stop() {
     impl_->wake.notify_all();
     if (impl_->thread.joinable()) {
         impl_->server.stop();
+        shut_connections_on(impl_->port);
         impl_->thread.join();
     }
 }

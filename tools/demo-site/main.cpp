@@ -1,5 +1,8 @@
 // lumikko-demo-site: serves the demo avatar site and update forum on 127.0.0.1
 // until SIGINT or SIGTERM.
+//
+// The command line behaves as the program's (QCommandLineParser) does, but is read here without
+// Qt: the demo site is a plain server and its package brings no desktop libraries.
 
 #include "tools/demo-site/demo_site.h"
 
@@ -7,35 +10,46 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace {
 
+constexpr std::string_view program = "lumikko-demo-site";
+
 void usage(std::ostream& out) {
-    out << "usage: lumikko-demo-site [--port N] [--delay-ms N] [--connect-delay-ms N] "
-           "[--announce VERSION] [--hostile]\n"
-           "  --port N            port on 127.0.0.1 (default 8480, 0 picks a free one)\n"
-           "  --delay-ms N        wait N milliseconds before every answer (default 0)\n"
-           "  --connect-delay-ms N  wait N more before the first answer on each new\n"
-           "                      connection, like a handshake's round trip (default 0)\n"
-           "  --announce VERSION  version the update notice names (default "
+    out << "Usage: lumikko-demo-site [options]\n"
+           "Serves the demo avatar site and update forum on 127.0.0.1 until interrupted.\n\n"
+           "Options:\n"
+           "  -h, --help              Show this help and exit.\n"
+           "  -v, --version           Show the version and exit.\n"
+           "  --port N                Port on 127.0.0.1 (default 8480, 0 picks a free one).\n"
+           "  --delay-ms N            Wait N milliseconds before every answer (default 0).\n"
+           "  --connect-delay-ms N    Wait N more before the first answer on each new\n"
+           "                          connection, like a handshake's round trip (default 0).\n"
+           "  --announce VERSION      Version the update notice names (default "
         << lumikko::own_version
-        << ")\n"
-           "  --hostile           serve pages and pictures that try to hurt the program\n"
-           "                      (bombs, huge, cut and trickling answers, bad redirects)\n";
+        << ").\n"
+           "  --hostile               Serve pages and pictures that try to hurt the program\n"
+           "                          (bombs, huge, cut and trickling answers, bad redirects).\n";
 }
 
-bool to_int(std::string_view s, int lo, int hi, int& value) {
+// One line on stderr and status 2, as for any command-line mistake.
+int bad_command_line(const std::string& what) {
+    std::cerr << program << ": " << what << " (see " << program << " --help)\n";
+    return 2;
+}
+
+std::optional<int> to_int(std::string_view s, int lo, int hi) {
     try {
         std::size_t used = 0;
         const long v = std::stol(std::string(s), &used);
         if (used != s.size() || v < lo || v > hi)
-            return false;
-        value = static_cast<int>(v);
-        return true;
+            return std::nullopt;
+        return static_cast<int>(v);
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -45,37 +59,52 @@ int main(int argc, char** argv) {
     int port = 8480;
     lumikko::demo::SiteOptions options;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+        std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             usage(std::cout);
+            return 0;
+        }
+        if (arg == "-v" || arg == "--version") {
+            std::cout << program << " " << lumikko::own_version << "\n";
             return 0;
         }
         if (arg == "--hostile") {
             options.hostile = true;
             continue;
         }
-        if (i + 1 >= argc) {
-            std::cerr << "lumikko-demo-site: " << arg << ": missing or unknown option\n";
-            usage(std::cerr);
-            return 2;
+        // A value follows its option either as the next argument or after '='.
+        std::optional<std::string_view> value;
+        if (const auto equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+            value = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
         }
-        const std::string_view value = argv[++i];
-        bool ok = true;
+        const bool takes_value = arg == "--port" || arg == "--delay-ms" ||
+                                 arg == "--connect-delay-ms" || arg == "--announce";
+        if (!takes_value)
+            return bad_command_line(arg.starts_with("-")
+                                        ? "unknown option '" + std::string(arg) + "'"
+                                        : "unexpected argument '" + std::string(arg) + "'");
+        if (!value) {
+            if (i + 1 >= argc)
+                return bad_command_line("missing value after '" + std::string(arg) + "'");
+            value = argv[++i];
+        }
+        std::optional<int> number = 0;
         if (arg == "--port")
-            ok = to_int(value, 0, 65535, port);
-        else if (arg == "--delay-ms")
-            ok = to_int(value, 0, 600000, options.delay_ms);
-        else if (arg == "--connect-delay-ms")
-            ok = to_int(value, 0, 600000, options.connect_delay_ms);
-        else if (arg == "--announce")
-            options.announce = std::string(value);
+            number = to_int(*value, 0, 65535);
+        else if (arg == "--delay-ms" || arg == "--connect-delay-ms")
+            number = to_int(*value, 0, 600000);
         else
-            ok = false;
-        if (!ok) {
-            std::cerr << "lumikko-demo-site: bad option " << arg << " " << value << "\n";
-            usage(std::cerr);
-            return 2;
-        }
+            options.announce = std::string(*value);
+        if (!number)
+            return bad_command_line("bad value '" + std::string(*value) + "' for " +
+                                    std::string(arg));
+        if (arg == "--port")
+            port = *number;
+        else if (arg == "--delay-ms")
+            options.delay_ms = *number;
+        else if (arg == "--connect-delay-ms")
+            options.connect_delay_ms = *number;
     }
 
     // Block the stop signals before any thread starts, so only sigwait sees them.
@@ -87,7 +116,8 @@ int main(int argc, char** argv) {
 
     lumikko::demo::DemoSite site(options);
     if (site.start(port) < 0) {
-        std::cerr << "lumikko-demo-site: cannot listen on 127.0.0.1:" << port << "\n";
+        std::cerr << program << ": cannot listen on 127.0.0.1:" << port
+                  << " (is another program using the port?)\n";
         return 1;
     }
     std::cout << site.origin() << std::endl;

@@ -287,7 +287,7 @@ std::string forum_post() {
 std::string to_gbk(std::string_view utf8) {
     IconvHandle cd(iconv_open("GBK", "UTF-8"));
     if (cd.get() == reinterpret_cast<iconv_t>(-1)) {
-        cd.release();
+        static_cast<void>(cd.release()); // iconv's failure value is no handle to close
         return std::string(utf8);
     }
     std::string out;

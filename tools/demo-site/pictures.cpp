@@ -461,7 +461,8 @@ void draw_tiles(Canvas& c, Rng& rng, const Palette& p) {
     };
     c.background([&](float x, float y) { return colours[bg[tile_of(x, y)]]; });
     for (int k = 0; k < n * n; ++k) {
-        const float x0 = static_cast<float>(k % n) * t, y0 = static_cast<float>(k / n) * t;
+        const int column = k % n, row = k / n;
+        const float x0 = static_cast<float>(column) * t, y0 = static_cast<float>(row) * t;
         const float cx = x0 + ((corner[k] & 1) ? t : 0.f), cy = y0 + ((corner[k] & 2) ? t : 0.f);
         const int m = motif[k];
         c.fill(
@@ -515,7 +516,11 @@ void draw_night(Canvas& c, Rng& rng, const Palette& p) {
                    hex(0xD9C98F), 0.35f);
     }
     const Color far_cloud = blend(p[2], white, 0.25f), near_cloud = blend(p[1], white, 0.5f);
-    for (const auto& [base, colour] : {std::pair{0.82f, far_cloud}, std::pair{0.92f, near_cloud}}) {
+    for (const auto& cloud : {std::pair{0.82f, far_cloud}, std::pair{0.92f, near_cloud}}) {
+        // Named copies: a lambda may not capture a structured binding before C++20's fix
+        // reached every compiler (clang 14).
+        const float base = cloud.first;
+        const Color colour = cloud.second;
         std::array<std::array<float, 3>, 6> puffs{};
         for (auto& puff : puffs)
             puff = {static_cast<float>(rng.uniform(0.0, 1.0)),

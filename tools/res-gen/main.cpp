@@ -714,7 +714,7 @@ std::vector<Button> buttons() {
     const QStringList side = {"男生", "女生", "情侣", "动漫", "欧美", "热门", "标签", "收藏"};
     const QSize side_size(64, 40);
     for (int i = 0; i < side.size(); ++i) {
-        const QString word = side[i];
+        const QString& word = side[i];
         const QString base = QStringLiteral("side%1_").arg(i + 1);
         list.push_back({base + "normal", side_size, bar_bg,
                         [=](QPainter& p) { text(p, QRectF(0, 0, 64, 40), word, 15, side_text); }});
@@ -762,7 +762,7 @@ std::vector<Button> buttons() {
                               "黑白",   "森系", "长发", "非主流", "精选",   "女神"};
     const QSize tag_size(136, 32);
     for (int i = 0; i < tags.size(); ++i) {
-        const QString word = tags[i];
+        const QString& word = tags[i];
         const bool good = (i == 10); // the site's hand-picked list, set apart with a star
         list.push_back({QStringLiteral("tag%1").arg(i + 1), tag_size, page_bg, [=](QPainter& p) {
                             const QRectF r = pill_rect(tag_size);
@@ -878,8 +878,8 @@ void draw_picture_symbol(QPainter& p) {
 
 class Writer {
 public:
-    explicit Writer(QDir root)
-        : root_(std::move(root)) {}
+    explicit Writer(const QDir& root)
+        : root_(root) {}
 
     void image(const QString& rel, const QImage& img, const char* format, int quality = -1) {
         const QString path = root_.filePath(rel);
