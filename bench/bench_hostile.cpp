@@ -4,7 +4,11 @@
 // loads runs against each: the hot list's pages 1 to 8 (on the hostile site:
 // every kind of picture, 30 MB, cut, trickling, garbage, nested, a redirect
 // loop, a redirect to file://), then the albums behind page 1's first seven
-// thumbnails and the second page of the first.
+// thumbnails and the second page of the first. Then, on the hostile site, the
+// heavy pages: a list whose every thumbnail is 16 MiB of garbage and its album
+// of 16 MiB garbage avatars, a list whose every thumbnail is a 16 MiB JPEG and
+// its album of 16 MiB JPEGs, and the first of those avatars previewed and saved;
+// the peak is given after each step.
 //
 // Each site runs in a process of its own, so that what it holds (the 30 MB
 // pages) is not counted as the program's.
@@ -21,6 +25,7 @@
 #include "net/origins.h"
 #include "res/resources.h"
 #include "tests/support/loop_gaps.h"
+#include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
@@ -28,6 +33,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -101,9 +107,15 @@ struct Run {
     int loads = 0;
     std::string cut_off;        // the loads the next one stopped
     std::string longest_gap_in; // the load during which the longest gap fell
+    std::string steps;          // the peak after each step
 };
 
-Run run_sequence(const std::string& origin, int bound_ms) {
+enum class Sequence { mixed, heavy };
+
+// Bounded waits for a heavy load: eighteen 16 MiB bodies and their decodes.
+constexpr int heavy_bound_ms = 120000;
+
+Run run_sequence(const std::string& origin, int bound_ms, Sequence sequence) {
     site_origin = forum_origin = origin;
     clear_navigation_state();
     QPointer<MainWindow> window = new MainWindow(false);
@@ -133,8 +145,44 @@ Run run_sequence(const std::string& origin, int bound_ms) {
                                      bound_ms))
             run.cut_off += (run.cut_off.empty() ? "" : ", ") + what;
         note_gap();
+        if (sequence != Sequence::heavy)
+            return;
+        char peak[64];
+        std::snprintf(peak, sizeof peak, "%s%s %.0f", run.steps.empty() ? "" : ", ", what.c_str(),
+                      status_mib("VmHWM"));
+        run.steps += peak;
     };
-    for (int page = 1; page <= 9; ++page)
+    const auto list = [](int page) {
+        return [page] {
+            set_up_hot_list();
+            list_page = page;
+            start_list_load();
+        };
+    };
+    if (sequence == Sequence::heavy) {
+        for (const int page : {9, 10}) {
+            load("list " + std::to_string(page), list(page), list_page_load);
+            load(
+                "album " + std::to_string(page - 1), [] { on_thumbnail_pressed(1); },
+                album_page_load);
+        }
+        // The first avatar previewed, then saved.
+        QTemporaryDir folder;
+        set_save_dialog([&folder](QWidget*, const QString&, const QString&, const QString&) {
+            return std::optional<QString>(folder.filePath(QStringLiteral("saved")));
+        });
+        load(
+            "preview and save",
+            [&window] {
+                window->open_preview(1);
+                if (bench::run_events_until([&window] { return window->preview() != nullptr; },
+                                            heavy_bound_ms))
+                    window->preview()->save_preview_picture();
+            },
+            album_page_load);
+        set_save_dialog({});
+    }
+    for (int page = 1; page <= 9 && sequence == Sequence::mixed; ++page)
         load(
             "list page " + std::to_string(page),
             [page] {
@@ -143,7 +191,7 @@ Run run_sequence(const std::string& origin, int bound_ms) {
                 start_list_load();
             },
             list_page_load);
-    for (int n = 1; n <= 7; ++n) {
+    for (int n = 1; n <= 7 && sequence == Sequence::mixed; ++n) {
         load(
             "album " + std::to_string(n), [n] { on_thumbnail_pressed(n); }, album_page_load);
         if (n == 1)
@@ -169,6 +217,8 @@ void print(const char* what, const Run& r) {
                 "%d loads in %5.1f s; stopped by the next: %s\n",
                 what, r.before_mib, r.peak_mib, r.longest_gap_ms, r.longest_gap_in.c_str(), r.loads,
                 r.seconds, r.cut_off.empty() ? "none" : r.cut_off.c_str());
+    if (!r.steps.empty())
+        std::printf("         peak MiB after each step: %s\n", r.steps.c_str());
 }
 
 } // namespace
@@ -192,14 +242,19 @@ int main(int argc, char** argv) {
         std::printf("note: /proc/self/clear_refs cannot be written; peaks are since start\n");
 
     const std::string host = "http://127.0.0.1:";
-    const Run normal = run_sequence(host + std::to_string(normal_site.port), bound_ms);
-    const Run hostile = run_sequence(host + std::to_string(hostile_site.port), bound_ms);
+    const std::string hostile_origin = host + std::to_string(hostile_site.port);
+    const Run normal =
+        run_sequence(host + std::to_string(normal_site.port), bound_ms, Sequence::mixed);
+    const Run hostile = run_sequence(hostile_origin, bound_ms, Sequence::mixed);
+    const Run heavy = run_sequence(hostile_origin, heavy_bound_ms, Sequence::heavy);
     print("normal", normal);
     print("hostile", hostile);
-    std::printf("hostile/normal: peak resident %.2fx, longest UI gap %.2fx; goals: hostile peak "
-                "< 300 MiB, UI gap < 16 ms\n",
+    print("heavy", heavy);
+    std::printf("hostile/normal: peak resident %.2fx, longest UI gap %.2fx; heavy/normal: peak "
+                "resident %.2fx; goals: hostile and heavy peak < 300 MiB, UI gap < 16 ms\n",
                 hostile.peak_mib / std::max(1.0, normal.peak_mib),
-                hostile.longest_gap_ms / std::max(0.1, normal.longest_gap_ms));
+                hostile.longest_gap_ms / std::max(0.1, normal.longest_gap_ms),
+                heavy.peak_mib / std::max(1.0, normal.peak_mib));
 
     stop_and_join_all_workers();
     release_http();

@@ -162,6 +162,7 @@ private Q_SLOTS:
         delete window.data();
         stop_and_join_all_workers();
         QCoreApplication::processEvents();
+        transfer_limits = TransferLimits{};
     }
 
     void cleanupTestCase() { site.reset(); }
@@ -243,6 +244,37 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < stop_bound_ms, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(loop.longest_ms() < loop_gap_bound_ms,
                  qPrintable(QString::number(loop.longest_ms())));
+    }
+
+    // Left alone, a trickling thumbnail fails at its deadline: the broken mark,
+    // and the thumbnails after it follow.
+    void a_trickling_thumbnail_fails_at_its_deadline_and_the_next_follow() {
+        transfer_limits.picture_deadline = std::chrono::seconds(3);
+        open_window();
+        start_hot_page(4);
+        wait_list();
+        QCOMPARE(thumbnails_shown, 18);
+        QVERIFY(window->grid_slot(4)->broken());
+        QVERIFY(window->grid_slot(4)->image().isNull());
+        for (int k = 1; k <= 18; ++k)
+            QVERIFY2(k == 4 || !window->grid_slot(k)->image().isNull(),
+                     qPrintable(QString::number(k)));
+        QVERIFY(!window->tabs()->busy(0));
+        QVERIFY(window->findChild<PictureButton*>(name("下一页"))->isEnabled());
+    }
+
+    // A page that trickles fails at its deadline and says the site is too slow.
+    void a_trickling_page_fails_at_its_deadline() {
+        transfer_limits.page_deadline = std::chrono::seconds(2);
+        open_window();
+        start_hot_page(11);
+        wait_list();
+        QCOMPARE(list_page_load().failure, FetchFailure::too_slow);
+        QCOMPARE(browse_controls.albums->count(), 0);
+        QVERIFY(!window->list_failure()->isHidden());
+        QCOMPARE(window->list_failure()->message(), name("网站太慢，这一页没能载入"));
+        QCOMPARE(window->list_failure()->button()->text(), name("重试"));
+        QVERIFY(!window->tabs()->busy(0));
     }
 
     void hostile_albums() {
