@@ -5,6 +5,7 @@
 #include "browse/album_loader.h"
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
+#include "toolkit/dialogs.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -20,6 +21,7 @@ MainWindow::~MainWindow() {
         browse_controls = BrowseControls{};
         watch_list_loads({});
         watch_album_loads({});
+        watch_avatar_fetches({});
     }
 }
 
@@ -34,6 +36,13 @@ void MainWindow::on_created(bool check_updates) {
     watch_album_loads([self](LoadStage stage) {
         if (self)
             self->on_album_stage(stage);
+    });
+    watch_avatar_fetches([self](LoadStage stage) {
+        if (!self)
+            return;
+        self->fetching_avatar_ = stage != LoadStage::finished;
+        self->show_busy(1);
+        self->update_where();
     });
     set_up_hot_list();
     update_where();
@@ -71,18 +80,48 @@ void MainWindow::on_update_notice(const UpdateNotice& notice) {
 
 void MainWindow::open_preview(int k) {
     Canvas* slot = avatars_[k - 1];
-    if (slot->picture().empty())
+    if (!slot->picture().empty()) {
+        PreviewWindow* preview = make_preview();
+        preview->set_picture(slot->picture());
+        preview->show();
         return;
+    }
+    // Bytes the slot did not keep come again first, for save and copy.
+    QPointer<MainWindow> self(this);
+    fetch_avatar_again(k, preview_fit(devicePixelRatioF()),
+                       [self](FetchResult fetched, QImage shown) {
+                           if (self)
+                               self->on_avatar_fetched(std::move(fetched), shown);
+                       });
+}
+
+void MainWindow::on_avatar_fetched(FetchResult fetched, const QImage& shown) {
+    // Another preview opened meanwhile.
+    if (preview_)
+        return;
+    if (fetched.failure == FetchFailure::over_cap) {
+        run_message_dialog(this, name("这张头像太大，无法打开。"));
+        return;
+    }
+    if (!fetched.ok() || fetched.status >= 400 || fetched.body.empty()) {
+        run_message_dialog(this, name("这张头像没能再次载入，请再试一次。"));
+        return;
+    }
+    PreviewWindow* preview = make_preview();
+    preview->set_picture(std::move(fetched.body), shown);
+    preview->show();
+}
+
+PreviewWindow* MainWindow::make_preview() {
     mask_->show();
     mask_->raise();
     preview_ = new PreviewWindow(this);
-    preview_->set_picture(slot->picture());
     QPointer<TransparentLabel> mask(mask_);
     connect(preview_, &Form::destroying, this, [mask] {
         if (mask)
             mask->hide();
     });
-    preview_->show();
+    return preview_;
 }
 
 } // namespace lumikko

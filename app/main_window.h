@@ -76,6 +76,11 @@ private:
     // The busy strip of `tab` and its page's failure message, for either page.
     void show_stage(LoadStage stage, int tab, MessagePanel* panel, const PageLoad& load,
                     PageKind kind);
+    // The busy strip of `tab`: its load, and on the album tab an avatar fetched again.
+    void show_busy(int tab);
+    // The preview over the mask, not shown yet.
+    PreviewWindow* make_preview();
+    void on_avatar_fetched(FetchResult fetched, const QImage& shown);
     void show_album_titles();
     void hide_panel(MessagePanel* panel);
     void update_where();
@@ -105,6 +110,8 @@ private:
     std::array<PictureButton*, 7> side_buttons_{};
     std::array<PictureButton*, 13> tag_buttons_{};
     std::vector<KeyBinding> keys_;
+    std::array<bool, 2> loading_{}; // a list load, an album load under way
+    bool fetching_avatar_ = false;
 };
 
 } // namespace lumikko

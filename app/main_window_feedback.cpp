@@ -55,7 +55,8 @@ void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const
                             PageKind kind) {
     switch (stage) {
     case LoadStage::started:
-        tabs_->set_busy(tab, true);
+        loading_[static_cast<std::size_t>(tab)] = true;
+        show_busy(tab);
         hide_panel(panel);
         break;
     case LoadStage::page_read: {
@@ -67,10 +68,15 @@ void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const
         break;
     }
     case LoadStage::finished:
-        tabs_->set_busy(tab, false);
+        loading_[static_cast<std::size_t>(tab)] = false;
+        show_busy(tab);
         break;
     }
     update_where();
+}
+
+void MainWindow::show_busy(int tab) {
+    tabs_->set_busy(tab, loading_[static_cast<std::size_t>(tab)] || (tab == 1 && fetching_avatar_));
 }
 
 void MainWindow::hide_panel(MessagePanel* panel) {

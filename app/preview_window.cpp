@@ -38,6 +38,11 @@ QString desktop_folder() {
     return QDir::homePath();
 }
 
+PictureFit preview_fit(qreal pixel_ratio) {
+    const int side = static_cast<int>(std::ceil(160 * pixel_ratio));
+    return PictureFit::stretched(QSize(side, side));
+}
+
 PreviewWindow::PreviewWindow(QWidget* main_window)
     : Form(main_window) {
     setWindowTitle(QStringLiteral("Lumikko"));
@@ -82,11 +87,12 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
 }
 
 void PreviewWindow::set_picture(const Bytes& bytes) {
-    // Only as much as the larger box shows; the smaller one shrinks that.
-    const int side = static_cast<int>(std::ceil(large_->width() * devicePixelRatioF()));
-    const QImage image = decode_picture(bytes, PictureFit::stretched(QSize(side, side)));
-    large_->set_picture(bytes, image);
-    small_->set_picture(bytes, image);
+    set_picture(bytes, decode_picture(bytes, preview_fit(devicePixelRatioF())));
+}
+
+void PreviewWindow::set_picture(Bytes bytes, const QImage& shown) {
+    small_->set_picture(bytes, shown);
+    large_->set_picture(std::move(bytes), shown);
 }
 
 void PreviewWindow::save_preview_picture() {

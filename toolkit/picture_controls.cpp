@@ -72,12 +72,14 @@ Canvas::Canvas(QWidget* parent, Layout layout, QColor background)
 
 void Canvas::set_picture(Bytes bytes) {
     picture_.set(std::move(bytes));
+    source_.clear();
     broken_ = false;
     update();
 }
 
 void Canvas::set_picture(Bytes bytes, QImage decoded) {
     picture_.set(std::move(bytes), std::move(decoded));
+    source_.clear();
     broken_ = false;
     update();
 }

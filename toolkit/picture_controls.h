@@ -52,11 +52,16 @@ public:
     };
     Canvas(QWidget* parent, Layout layout, QColor background);
 
-    // Setting a picture clears the broken mark.
+    // Setting a picture clears the broken mark and the source. Bytes may be
+    // empty beside an image: the canvas shows what it does not keep.
     void set_picture(Bytes bytes);
     void set_picture(Bytes bytes, QImage decoded);
     const Bytes& picture() const { return picture_.bytes(); }
     const QImage& image() const { return picture_.image(); }
+    // Where the bytes it did not keep can be fetched again; empty when it holds
+    // all it has.
+    void set_source(Text url) { source_ = std::move(url); }
+    const Text& source() const { return source_; }
     void set_hand_cursor(bool on);
     // A picture that should have come and did not: a small mark in the middle.
     void mark_broken();
@@ -77,6 +82,7 @@ private:
     QColor background_;
     Picture picture_;
     ScaledPicture scaled_;
+    Text source_;
     bool broken_ = false;
 };
 
