@@ -18,6 +18,7 @@
 #include "app/main_window.h"
 #include "bench/event_loop.h"
 #include "bench/memory.h"
+#include "bench/site_process.h"
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
 #include "browse/state.h"
@@ -35,68 +36,20 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 using namespace lumikko;
+using bench::end_site;
 using bench::reset_peak;
+using bench::SiteProcess;
+using bench::start_site;
 using bench::status_mib;
 using test::LoopGaps;
 
 namespace {
-
-// A demo site in a child process; it ends when the parent closes its pipe.
-struct SiteProcess {
-    pid_t pid = -1;
-    int port = -1;
-    int hold = -1; // the parent's end of the pipe the child waits on
-};
-
-SiteProcess start_site(bool hostile) {
-    int port_pipe[2], hold_pipe[2];
-    if (pipe(port_pipe) != 0 || pipe(hold_pipe) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The site stands for a server elsewhere: it should not take the
-        // processors from the program being measured.
-        setpriority(PRIO_PROCESS, 0, 19);
-        close(port_pipe[0]);
-        close(hold_pipe[1]);
-        demo::SiteOptions options;
-        options.hostile = hostile;
-        demo::DemoSite site(options);
-        const int port = site.start(0);
-        if (write(port_pipe[1], &port, sizeof port) != static_cast<ssize_t>(sizeof port))
-            _exit(1);
-        char byte = 0;
-        while (read(hold_pipe[0], &byte, 1) > 0) {
-        }
-        site.stop();
-        _exit(0);
-    }
-    close(port_pipe[1]);
-    close(hold_pipe[0]);
-    SiteProcess site{pid, -1, hold_pipe[1]};
-    if (pid < 0 || read(port_pipe[0], &site.port, sizeof site.port) != sizeof site.port)
-        site.port = -1;
-    close(port_pipe[0]);
-    return site;
-}
-
-void end_site(SiteProcess& site) {
-    if (site.hold >= 0)
-        close(site.hold);
-    if (site.pid > 0)
-        waitpid(site.pid, nullptr, 0);
-    site = {};
-}
 
 bool page_read(const PageLoad& load) {
     return load.failure != FetchFailure::none || load.status != 0;
