@@ -2,7 +2,9 @@
 // bursts (a second click within 50 ms of the first), while the site turns
 // hostile, goes down or answers 503 at random. Checked as it goes:
 // - every load ends: the busy strips go off within the loads' deadlines;
-// - once warmed up, resident memory grows by at most 5 MiB;
+// - once warmed up, resident memory grows by at most 5 MiB (measured idle,
+//   with what the allocator keeps free handed back, over three checks at the
+//   start and at the end: single readings swing by a few MiB);
 // - when idle, threads and open descriptors are back at their starting counts.
 // A crash ends the run with the crash. The deadlines are shortened so that a
 // trickling site cannot slow the run down; what they bound is the same.
@@ -30,6 +32,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -37,6 +41,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +55,7 @@ constexpr double growth_limit_mib = 5;
 // Settled every so many actions: waited until idle, and counted.
 constexpr int actions_between_checks = 100;
 constexpr int warm_up_actions = 300;
+constexpr std::size_t samples_averaged = 3;
 
 int entries(const char* folder) {
     std::error_code error;
@@ -60,7 +66,12 @@ int entries(const char* folder) {
 struct Idle {
     int threads = 0, fds = 0;
     double resident_mib = 0;
+    double live_mib = 0; // resident once the allocator has handed back what it keeps free
 };
+
+double mean(std::vector<double>::const_iterator from, std::vector<double>::const_iterator to) {
+    return std::accumulate(from, to, 0.0) / static_cast<double>(to - from);
+}
 
 class Soak {
 public:
@@ -86,6 +97,13 @@ private:
     void switch_site();
     bool settle(const char* after);
     Idle idle_counts();
+    void check_idle(const Idle& start, const Idle& now);
+    double growth() const {
+        const auto n = static_cast<std::ptrdiff_t>(samples_averaged);
+        return live_.size() < 2 * samples_averaged
+                   ? 0
+                   : mean(live_.end() - n, live_.end()) - mean(live_.begin(), live_.begin() + n);
+    }
     void fail(const std::string& what) {
         std::printf("FAILED: %s\n", what.c_str());
         failed_ = true;
@@ -98,6 +116,7 @@ private:
     std::array<int, 4> modes_{};
     int actions_ = 0, messages_ = 0, saves_done_ = 0;
     double longest_settle_ms_ = 0;
+    std::vector<double> live_; // idle, after the warm-up
     bool failed_ = false;
 };
 
@@ -203,10 +222,26 @@ bool Soak::settle(const char* after) {
 }
 
 Idle Soak::idle_counts() {
-    // Idle means no transfer and no connection kept for the next one either.
+    // Idle means no transfer and no connection kept for the next one either,
+    // and none of the threads Qt keeps for a while after it scaled a picture.
     release_http();
+    QThreadPool::globalInstance()->waitForDone();
     bench::run_events_for(50);
-    return {entries("/proc/self/task"), entries("/proc/self/fd"), bench::status_mib("VmRSS")};
+    Idle idle{entries("/proc/self/task"), entries("/proc/self/fd"), bench::status_mib("VmRSS")};
+    malloc_trim(0);
+    idle.live_mib = bench::status_mib("VmRSS");
+    return idle;
+}
+
+void Soak::check_idle(const Idle& start, const Idle& now) {
+    if (now.threads != start.threads || now.fds != start.fds)
+        fail("idle with " + std::to_string(now.threads) + " threads and " +
+             std::to_string(now.fds) + " descriptors; at the start " +
+             std::to_string(start.threads) + " and " + std::to_string(start.fds));
+    if (actions_ >= warm_up_actions)
+        live_.push_back(now.live_mib);
+    if (growth() > growth_limit_mib)
+        fail("resident memory grew by " + std::to_string(growth()) + " MiB");
 }
 
 bool Soak::run(int seconds) {
@@ -222,7 +257,6 @@ bool Soak::run(int seconds) {
     settle("the first load");
 
     const Idle start = idle_counts();
-    Idle warm;
     int next_check = actions_between_checks;
     QElapsedTimer clock;
     clock.start();
@@ -249,40 +283,31 @@ bool Soak::run(int seconds) {
         next_check += actions_between_checks;
         if (!settle(last.c_str()))
             continue;
-        const Idle now_idle = idle_counts();
-        if (now_idle.threads != start.threads || now_idle.fds != start.fds)
-            fail("idle with " + std::to_string(now_idle.threads) + " threads and " +
-                 std::to_string(now_idle.fds) + " descriptors; at the start " +
-                 std::to_string(start.threads) + " and " + std::to_string(start.fds));
-        if (warm.threads == 0 && actions_ >= warm_up_actions)
-            warm = now_idle;
-        else if (warm.threads != 0 && now_idle.resident_mib - warm.resident_mib > growth_limit_mib)
-            fail("resident memory grew from " + std::to_string(warm.resident_mib) + " MiB to " +
-                 std::to_string(now_idle.resident_mib) + " MiB");
+        check_idle(start, idle_counts());
     }
     if (window_ && window_->preview())
         window_->preview()->close();
     bench::switch_site(site_, bench::SiteMode::normal);
     settle("the end");
     const Idle end = idle_counts();
-    if (warm.threads != 0 && end.resident_mib - warm.resident_mib > growth_limit_mib)
-        fail("resident memory grew from " + std::to_string(warm.resident_mib) + " MiB to " +
-             std::to_string(end.resident_mib) + " MiB");
-    if (end.threads != start.threads || end.fds != start.fds)
-        fail("idle at the end with " + std::to_string(end.threads) + " threads and " +
-             std::to_string(end.fds) + " descriptors; at the start " +
-             std::to_string(start.threads) + " and " + std::to_string(start.fds));
-    if (warm.threads == 0)
-        std::printf("note: fewer than %d actions, no memory growth measured\n", warm_up_actions);
+    check_idle(start, end);
+    if (live_.size() < 2 * samples_averaged)
+        std::printf("note: too few checks after the warm-up to measure memory growth\n");
+    std::string trend;
+    for (std::size_t k = 0; k < live_.size(); k += std::max<std::size_t>(1, live_.size() / 12)) {
+        char sample[16];
+        std::snprintf(sample, sizeof sample, " %.1f", live_[k]);
+        trend += sample;
+    }
 
     std::printf("%d actions in %.0f s; site normal %d, hostile %d, down %d, 503 %d times; %d "
                 "messages, %d saves; longest wait for loads to end %.1f s\n",
                 actions_, static_cast<double>(clock.elapsed()) / 1000.0, modes_[0], modes_[1],
                 modes_[2], modes_[3], messages_, saves_done_, longest_settle_ms_ / 1000.0);
-    std::printf("idle: threads %d -> %d, descriptors %d -> %d; resident after warm-up %.1f MiB, "
-                "at the end %.1f MiB (growth %.1f MiB, limit %.0f); peak %.0f MiB\n",
-                start.threads, end.threads, start.fds, end.fds, warm.resident_mib, end.resident_mib,
-                end.resident_mib - warm.resident_mib, growth_limit_mib, bench::status_mib("VmHWM"));
+    std::printf("idle: threads %d -> %d, descriptors %d -> %d; resident %.1f MiB at the end, "
+                "peak %.0f MiB; growth after the warm-up %.1f MiB (limit %.0f), idle MiB:%s\n",
+                start.threads, end.threads, start.fds, end.fds, end.resident_mib,
+                bench::status_mib("VmHWM"), growth(), growth_limit_mib, trend.c_str());
     delete window_.data();
     set_message_dialog({});
     set_confirm_dialog({});
