@@ -18,6 +18,7 @@
 #include "app/main_window.h"
 #include "bench/event_loop.h"
 #include "bench/memory.h"
+#include "bench/program.h"
 #include "bench/site_process.h"
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
@@ -184,12 +185,7 @@ int main(int argc, char** argv) {
         std::printf("the demo sites did not start\n");
         return 1;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    init_resources();
-    init_http();
-    make_ui_context();
+    const bench::Program program(argc, argv);
     const int bound_ms = 1000 * (argc > 1 ? std::max(1, std::atoi(argv[1])) : 3);
     if (!reset_peak())
         std::printf("note: /proc/self/clear_refs cannot be written; peaks are since start\n");

@@ -16,6 +16,7 @@
 #include "app/preview_window.h"
 #include "bench/event_loop.h"
 #include "bench/memory.h"
+#include "bench/program.h"
 #include "bench/site_process.h"
 #include "browse/list_loader.h"
 #include "browse/navigation.h"
@@ -327,12 +328,7 @@ int main(int argc, char** argv) {
         std::printf("the demo site did not start\n");
         return 1;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    init_resources();
-    init_http();
-    make_ui_context();
+    const bench::Program program(argc, argv);
     site_origin = forum_origin = "http://127.0.0.1:" + std::to_string(site.port);
     transfer_limits.silence = 3s;
     transfer_limits.picture_deadline = 2s;
