@@ -6,6 +6,7 @@
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
 #include "browse/state.h"
+#include "toolkit/dialogs.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -21,6 +22,7 @@ MainWindow::~MainWindow() {
         browse_controls = BrowseControls{};
         watch_list_loads({});
         watch_album_loads({});
+        watch_avatar_fetches({});
     }
 }
 
@@ -35,6 +37,13 @@ void MainWindow::on_created(bool check_updates) {
     watch_album_loads([self](LoadStage stage) {
         if (self)
             self->on_album_stage(stage);
+    });
+    watch_avatar_fetches([self](LoadStage stage) {
+        if (!self)
+            return;
+        self->fetching_avatar_ = stage != LoadStage::finished;
+        self->show_busy(1);
+        self->update_where();
     });
     set_up_hot_list();
     update_where();
@@ -72,12 +81,41 @@ void MainWindow::on_update_notice(const UpdateNotice& notice) {
 
 void MainWindow::open_preview(int k) {
     const std::size_t i = static_cast<std::size_t>(k - 1);
-    if (avatars_[i]->picture().empty())
+    const AvatarSource source{i < album_picture_urls.size() ? album_picture_urls[i] : Text(),
+                              album_url, album_page, album_title};
+    if (!avatars_[i]->picture().empty()) {
+        preview_slot_ = k;
+        open_preview_of(avatars_[i]->picture(), source);
+        return;
+    }
+    // Bytes the slot did not keep come again first, for save and copy.
+    QPointer<MainWindow> self(this);
+    fetch_avatar_again(k, preview_fit(devicePixelRatioF()),
+                       [self, k, source](FetchResult fetched, QImage shown) {
+                           if (self)
+                               self->on_avatar_fetched(k, source, std::move(fetched), shown);
+                       });
+}
+
+bool MainWindow::fetched_again(const FetchResult& fetched) {
+    if (fetched.failure == FetchFailure::over_cap) {
+        run_message_dialog(this, name("这张头像太大，无法打开。"));
+        return false;
+    }
+    if (!fetched.ok() || fetched.status >= 400 || fetched.body.empty()) {
+        run_message_dialog(this, name("这张头像没能再次载入，请再试一次。"));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::on_avatar_fetched(int k, const AvatarSource& source, FetchResult fetched,
+                                   const QImage& shown) {
+    // Another preview opened meanwhile.
+    if (preview_ || !fetched_again(fetched))
         return;
     preview_slot_ = k;
-    open_preview_of(avatars_[i]->picture(),
-                    {i < album_picture_urls.size() ? album_picture_urls[i] : Text(), album_url,
-                     album_page, album_title});
+    open_preview_of(std::move(fetched.body), source, shown);
 }
 
 } // namespace lumikko

@@ -105,7 +105,8 @@ private:
     static QRect avatar_slot_geometry(int k);
     static PictureButton* make_paging_button(QWidget* page, const QString& object_name, bool next,
                                              const QString& whose);
-    void open_preview_of(const Bytes& bytes, const AvatarSource& source);
+    // The preview of `bytes`; `shown` is their picture when a worker decoded it already.
+    void open_preview_of(Bytes bytes, const AvatarSource& source, const QImage& shown = {});
     void open_favourite(int k);
     void drop_favourite(int k);
     void export_favourites();
@@ -120,6 +121,15 @@ private:
     // The busy strip of `tab` and its page's failure message, for either page.
     void show_stage(LoadStage stage, int tab, MessagePanel* panel, const PageLoad& load,
                     PageKind kind);
+    // The busy strip of `tab`: its load, and on the album tab an avatar fetched again.
+    void show_busy(int tab);
+    // The preview over the mask, not shown yet.
+    void on_avatar_fetched(int k, const AvatarSource& source, FetchResult fetched,
+                           const QImage& shown);
+    // Whether bytes fetched again arrived whole; tells the user when not.
+    bool fetched_again(const FetchResult& fetched);
+    // Runs `use` with avatar slot k's bytes: those it keeps, else fetched again.
+    void with_avatar_bytes(int k, std::function<void(const Bytes&)> use);
     void show_album_titles();
     void hide_panel(MessagePanel* panel);
     void update_where();
@@ -140,7 +150,6 @@ private:
     void start_picture_save(SaveOrder order);
     void on_save_progress(const SaveProgress& progress);
     void on_save_finished(const SaveSummary& summary);
-    void show_busy(int tab);
 
     PictureBox* side_bar_ = nullptr;
     TabControl* tabs_ = nullptr;
@@ -163,9 +172,10 @@ private:
     std::array<PictureButton*, 13> tag_buttons_{};
     std::vector<KeyBinding> keys_;
     MessagePanel* save_panel_ = nullptr;
-    QString save_status_; // "保存 5 / 36" while a save runs
-    QString told_;        // what tell() said, while it shows
-    std::array<bool, 2> loading_{};
+    QString save_status_;           // "保存 5 / 36" while a save runs
+    QString told_;                  // what tell() said, while it shows
+    std::array<bool, 2> loading_{}; // a list load, an album load under way
+    bool fetching_avatar_ = false;
     int preview_slot_ = 0; // the avatar slot the preview shows (1..12)
 
     std::array<Canvas*, 12> favourite_slots_{};

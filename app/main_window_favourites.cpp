@@ -197,13 +197,16 @@ void MainWindow::open_favourite(int k) {
     open_preview_of(bytes, source);
 }
 
-void MainWindow::open_preview_of(const Bytes& bytes, const AvatarSource& source) {
+void MainWindow::open_preview_of(Bytes bytes, const AvatarSource& source, const QImage& shown) {
     if (bytes.empty())
         return;
     mask_->show();
     mask_->raise();
     preview_ = new PreviewWindow(this);
-    preview_->set_picture(bytes);
+    if (shown.isNull())
+        preview_->set_picture(bytes);
+    else
+        preview_->set_picture(std::move(bytes), shown);
     preview_source_ = source;
     preview_->set_starred(favourites().contains(source.picture_url));
     QPointer<PreviewWindow> preview(preview_);

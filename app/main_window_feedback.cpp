@@ -8,6 +8,7 @@
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
 #include "browse/navigation.h"
+#include "browse/picture_saves.h"
 #include "browse/state.h"
 #include "net/origins.h"
 #include "text/encoding.h"
@@ -76,6 +77,11 @@ void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const
         break;
     }
     update_where();
+}
+
+void MainWindow::show_busy(int tab) {
+    tabs_->set_busy(tab, loading_[static_cast<std::size_t>(tab)] || save_running() ||
+                             (tab == 1 && fetching_avatar_));
 }
 
 void MainWindow::hide_panel(MessagePanel* panel) {

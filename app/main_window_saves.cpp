@@ -82,7 +82,9 @@ QMenu* MainWindow::open_avatar_menu(int k, QPoint where) {
     const Text url = static_cast<std::size_t>(shown) <= urls.size()
                          ? urls[static_cast<std::size_t>(shown - 1)]
                          : Text();
-    const bool has_picture = !slot->picture().empty() && !slot->broken();
+    // A slot may have let go of large bytes; they come again when asked for.
+    const bool has_picture =
+        (!slot->picture().empty() || !slot->source().empty()) && !slot->broken();
     const bool album_open = !urls.empty();
     const bool in_preview = k == 0 && preview_;
 
@@ -162,24 +164,38 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     event->ignore();
 }
 
-void MainWindow::save_avatar(int k) {
+void MainWindow::with_avatar_bytes(int k, std::function<void(const Bytes&)> use) {
     Canvas* slot = avatars_[static_cast<std::size_t>(k - 1)];
-    if (slot->picture().empty() || slot->broken())
+    if (slot->broken())
         return;
-    const QString saved = save_picture_as(this, slot->picture());
-    if (!saved.isEmpty())
-        tell(name("已保存 %1").arg(saved));
+    if (!slot->picture().empty()) {
+        use(slot->picture());
+        return;
+    }
+    // Bytes the slot did not keep come again first.
+    QPointer<MainWindow> self(this);
+    fetch_avatar_again(k, preview_fit(1), [self, use](const FetchResult& fetched, const QImage&) {
+        if (self && self->fetched_again(fetched))
+            use(fetched.body);
+    });
+}
+
+void MainWindow::save_avatar(int k) {
+    with_avatar_bytes(k, [this](const Bytes& bytes) {
+        const QString saved = save_picture_as(this, bytes);
+        if (!saved.isEmpty())
+            tell(name("已保存 %1").arg(saved));
+    });
 }
 
 void MainWindow::copy_avatar(int k) {
-    Canvas* slot = avatars_[static_cast<std::size_t>(k - 1)];
-    if (slot->picture().empty() || slot->broken())
-        return;
-    // The picture at its own size, as the preview copies it.
-    if (copy_picture_to_clipboard(decode_picture(slot->picture())))
-        tell(name("已复制"));
-    else
-        run_message_dialog(this, name("这张图片无法识别，没有复制到剪贴板。"));
+    with_avatar_bytes(k, [this](const Bytes& bytes) {
+        // The picture at its own size, as the preview copies it.
+        if (copy_picture_to_clipboard(decode_picture(bytes)))
+            tell(name("已复制"));
+        else
+            run_message_dialog(this, name("这张图片无法识别，没有复制到剪贴板。"));
+    });
 }
 
 void MainWindow::show_in_preview(int k) {
@@ -298,10 +314,6 @@ void MainWindow::on_save_finished(const SaveSummary& summary) {
     if (run_report_dialog(this, text, details.join(u'\n'), name("打开文件夹")) &&
         QFileInfo(summary.folder).isDir())
         QDesktopServices::openUrl(QUrl::fromLocalFile(summary.folder));
-}
-
-void MainWindow::show_busy(int tab) {
-    tabs_->set_busy(tab, loading_[static_cast<std::size_t>(tab)] || save_running());
 }
 
 void MainWindow::tell(const QString& text) {

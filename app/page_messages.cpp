@@ -10,6 +10,8 @@ QString page_failure_message(const PageLoad& load, PageKind kind) {
         return QStringLiteral("无法连接到网站");
     case FetchFailure::timed_out:
         return QStringLiteral("连接超时");
+    case FetchFailure::too_slow:
+        return QStringLiteral("网站太慢，这一页没能载入");
     case FetchFailure::cut_short:
         return QStringLiteral("连接中断，这一页没有完整收到");
     case FetchFailure::over_cap:

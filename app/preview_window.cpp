@@ -44,6 +44,11 @@ QString desktop_folder() {
     return QDir::homePath();
 }
 
+PictureFit preview_fit(qreal pixel_ratio) {
+    const int side = static_cast<int>(std::ceil(160 * pixel_ratio));
+    return PictureFit::stretched(QSize(side, side));
+}
+
 PreviewWindow::PreviewWindow(QWidget* main_window)
     : Form(main_window) {
     setWindowTitle(QStringLiteral("Lumikko"));
@@ -93,12 +98,13 @@ PreviewWindow::~PreviewWindow() {
 }
 
 void PreviewWindow::set_picture(const Bytes& bytes) {
-    // Only as much as the larger box shows; the smaller one shrinks that.
-    const int side = static_cast<int>(std::ceil(large_->width() * devicePixelRatioF()));
-    const PictureFit fit = PictureFit::stretched(QSize(side, side));
-    const QImage image = decode_picture(bytes, fit);
-    large_->set_picture(bytes, image);
-    small_->set_picture(bytes, image);
+    set_picture(bytes, decode_picture(bytes, preview_fit(devicePixelRatioF())));
+}
+
+void PreviewWindow::set_picture(Bytes bytes, const QImage& shown) {
+    // Save and copy read the larger box's bytes; the smaller one needs none.
+    small_->set_picture({}, shown);
+    const PictureFit fit = preview_fit(devicePixelRatioF());
     // The first frame shows at once; the frames of a picture that moves come
     // from a worker, as the slots' do.
     stop_worker(frames_worker_);
@@ -115,6 +121,7 @@ void PreviewWindow::set_picture(const Bytes& bytes) {
                 small_->play(frames);
             });
         });
+    large_->set_picture(std::move(bytes), shown);
 }
 
 QString save_picture_as(QWidget* parent, const Bytes& bytes) {

@@ -2,6 +2,7 @@
 // The preview: one avatar at 160x160 and 100x100, saved as a .jpg file or
 // copied to the clipboard.
 
+#include "picture/decoder.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/picture_controls.h"
@@ -29,6 +30,10 @@ QString desktop_folder();
 // written; empty when nothing was.
 QString save_picture_as(QWidget* parent, const Bytes& bytes);
 
+// How much of a picture the preview shows at `pixel_ratio`: what its larger box
+// shows; the smaller one shrinks that.
+PictureFit preview_fit(qreal pixel_ratio);
+
 class PreviewWindow : public Form {
     Q_OBJECT
 public:
@@ -37,6 +42,8 @@ public:
 
     // Shows the picture from its bytes, which save and copy use unchanged.
     void set_picture(const Bytes& bytes);
+    // The same, with the image a worker decoded from them to preview_fit.
+    void set_picture(Bytes bytes, const QImage& shown);
     PictureBox* large() const { return large_; }
     PictureBox* small() const { return small_; }
 

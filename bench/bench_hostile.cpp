@@ -4,7 +4,11 @@
 // loads runs against each: the hot list's pages 1 to 8 (on the hostile site:
 // every kind of picture, 30 MB, cut, trickling, garbage, nested, a redirect
 // loop, a redirect to file://), then the albums behind page 1's first seven
-// thumbnails and the second page of the first.
+// thumbnails and the second page of the first. Then, on the hostile site, the
+// heavy pages: a list whose every thumbnail is 16 MiB of garbage and its album
+// of 16 MiB garbage avatars, a list whose every thumbnail is a 16 MiB JPEG and
+// its album of 16 MiB JPEGs, and the first of those avatars previewed and saved;
+// the peak is given after each step.
 //
 // Each site runs in a process of its own, so that what it holds (the 30 MB
 // pages) is not counted as the program's.
@@ -14,6 +18,8 @@
 #include "app/main_window.h"
 #include "bench/event_loop.h"
 #include "bench/memory.h"
+#include "bench/program.h"
+#include "bench/site_process.h"
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
 #include "browse/state.h"
@@ -21,6 +27,7 @@
 #include "net/origins.h"
 #include "res/resources.h"
 #include "tests/support/loop_gaps.h"
+#include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
@@ -28,10 +35,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,58 +43,14 @@
 #include <string>
 
 using namespace lumikko;
+using bench::end_site;
 using bench::reset_peak;
+using bench::SiteProcess;
+using bench::start_site;
 using bench::status_mib;
 using test::LoopGaps;
 
 namespace {
-
-// A demo site in a child process; it ends when the parent closes its pipe.
-struct SiteProcess {
-    pid_t pid = -1;
-    int port = -1;
-    int hold = -1; // the parent's end of the pipe the child waits on
-};
-
-SiteProcess start_site(bool hostile) {
-    int port_pipe[2], hold_pipe[2];
-    if (pipe(port_pipe) != 0 || pipe(hold_pipe) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The site stands for a server elsewhere: it should not take the
-        // processors from the program being measured.
-        setpriority(PRIO_PROCESS, 0, 19);
-        close(port_pipe[0]);
-        close(hold_pipe[1]);
-        demo::SiteOptions options;
-        options.hostile = hostile;
-        demo::DemoSite site(options);
-        const int port = site.start(0);
-        if (write(port_pipe[1], &port, sizeof port) != static_cast<ssize_t>(sizeof port))
-            _exit(1);
-        char byte = 0;
-        while (read(hold_pipe[0], &byte, 1) > 0) {
-        }
-        site.stop();
-        _exit(0);
-    }
-    close(port_pipe[1]);
-    close(hold_pipe[0]);
-    SiteProcess site{pid, -1, hold_pipe[1]};
-    if (pid < 0 || read(port_pipe[0], &site.port, sizeof site.port) != sizeof site.port)
-        site.port = -1;
-    close(port_pipe[0]);
-    return site;
-}
-
-void end_site(SiteProcess& site) {
-    if (site.hold >= 0)
-        close(site.hold);
-    if (site.pid > 0)
-        waitpid(site.pid, nullptr, 0);
-    site = {};
-}
 
 bool page_read(const PageLoad& load) {
     return load.failure != FetchFailure::none || load.status != 0;
@@ -101,9 +61,15 @@ struct Run {
     int loads = 0;
     std::string cut_off;        // the loads the next one stopped
     std::string longest_gap_in; // the load during which the longest gap fell
+    std::string steps;          // the peak after each step
 };
 
-Run run_sequence(const std::string& origin, int bound_ms) {
+enum class Sequence { mixed, heavy };
+
+// Bounded waits for a heavy load: eighteen 16 MiB bodies and their decodes.
+constexpr int heavy_bound_ms = 120000;
+
+Run run_sequence(const std::string& origin, int bound_ms, Sequence sequence) {
     site_origin = forum_origin = origin;
     clear_navigation_state();
     QPointer<MainWindow> window = new MainWindow(false);
@@ -133,8 +99,44 @@ Run run_sequence(const std::string& origin, int bound_ms) {
                                      bound_ms))
             run.cut_off += (run.cut_off.empty() ? "" : ", ") + what;
         note_gap();
+        if (sequence != Sequence::heavy)
+            return;
+        char peak[64];
+        std::snprintf(peak, sizeof peak, "%s%s %.0f", run.steps.empty() ? "" : ", ", what.c_str(),
+                      status_mib("VmHWM"));
+        run.steps += peak;
     };
-    for (int page = 1; page <= 9; ++page)
+    const auto list = [](int page) {
+        return [page] {
+            set_up_hot_list();
+            list_page = page;
+            start_list_load();
+        };
+    };
+    if (sequence == Sequence::heavy) {
+        for (const int page : {9, 10}) {
+            load("list " + std::to_string(page), list(page), list_page_load);
+            load(
+                "album " + std::to_string(page - 1), [] { on_thumbnail_pressed(1); },
+                album_page_load);
+        }
+        // The first avatar previewed, then saved.
+        QTemporaryDir folder;
+        set_save_dialog([&folder](QWidget*, const QString&, const QString&, const QString&) {
+            return std::optional<QString>(folder.filePath(QStringLiteral("saved")));
+        });
+        load(
+            "preview and save",
+            [&window] {
+                window->open_preview(1);
+                if (bench::run_events_until([&window] { return window->preview() != nullptr; },
+                                            heavy_bound_ms))
+                    window->preview()->save_preview_picture();
+            },
+            album_page_load);
+        set_save_dialog({});
+    }
+    for (int page = 1; page <= 9 && sequence == Sequence::mixed; ++page)
         load(
             "list page " + std::to_string(page),
             [page] {
@@ -143,7 +145,7 @@ Run run_sequence(const std::string& origin, int bound_ms) {
                 start_list_load();
             },
             list_page_load);
-    for (int n = 1; n <= 7; ++n) {
+    for (int n = 1; n <= 7 && sequence == Sequence::mixed; ++n) {
         load(
             "album " + std::to_string(n), [n] { on_thumbnail_pressed(n); }, album_page_load);
         if (n == 1)
@@ -169,6 +171,8 @@ void print(const char* what, const Run& r) {
                 "%d loads in %5.1f s; stopped by the next: %s\n",
                 what, r.before_mib, r.peak_mib, r.longest_gap_ms, r.longest_gap_in.c_str(), r.loads,
                 r.seconds, r.cut_off.empty() ? "none" : r.cut_off.c_str());
+    if (!r.steps.empty())
+        std::printf("         peak MiB after each step: %s\n", r.steps.c_str());
 }
 
 } // namespace
@@ -181,25 +185,25 @@ int main(int argc, char** argv) {
         std::printf("the demo sites did not start\n");
         return 1;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    init_resources();
-    init_http();
-    make_ui_context();
+    const bench::Program program(argc, argv);
     const int bound_ms = 1000 * (argc > 1 ? std::max(1, std::atoi(argv[1])) : 3);
     if (!reset_peak())
         std::printf("note: /proc/self/clear_refs cannot be written; peaks are since start\n");
 
     const std::string host = "http://127.0.0.1:";
-    const Run normal = run_sequence(host + std::to_string(normal_site.port), bound_ms);
-    const Run hostile = run_sequence(host + std::to_string(hostile_site.port), bound_ms);
+    const std::string hostile_origin = host + std::to_string(hostile_site.port);
+    const Run normal =
+        run_sequence(host + std::to_string(normal_site.port), bound_ms, Sequence::mixed);
+    const Run hostile = run_sequence(hostile_origin, bound_ms, Sequence::mixed);
+    const Run heavy = run_sequence(hostile_origin, heavy_bound_ms, Sequence::heavy);
     print("normal", normal);
     print("hostile", hostile);
-    std::printf("hostile/normal: peak resident %.2fx, longest UI gap %.2fx; goals: hostile peak "
-                "< 300 MiB, UI gap < 16 ms\n",
+    print("heavy", heavy);
+    std::printf("hostile/normal: peak resident %.2fx, longest UI gap %.2fx; heavy/normal: peak "
+                "resident %.2fx; goals: hostile and heavy peak < 300 MiB, UI gap < 16 ms\n",
                 hostile.peak_mib / std::max(1.0, normal.peak_mib),
-                hostile.longest_gap_ms / std::max(0.1, normal.longest_gap_ms));
+                hostile.longest_gap_ms / std::max(0.1, normal.longest_gap_ms),
+                heavy.peak_mib / std::max(1.0, normal.peak_mib));
 
     stop_and_join_all_workers();
     release_http();

@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "bench/event_loop.h"
 #include "bench/memory.h"
+#include "bench/program.h"
 #include "bench/replay.h"
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
@@ -195,12 +196,7 @@ void measure_bombs() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    init_resources();
-    init_http();
-    make_ui_context();
+    const bench::Program program(argc, argv);
     const int round_trip_ms = argc > 1 ? std::atoi(argv[1]) : 40;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 

@@ -20,6 +20,8 @@ constexpr int avatar_slot_side = 150;
 
 WorkerHandle album_loader_thread = 0;
 LoadSeries album_loads(album_loader_thread);
+WorkerHandle avatar_fetch_thread = 0;
+LoadSeries avatar_fetches(avatar_fetch_thread);
 
 } // namespace
 
@@ -29,6 +31,32 @@ const PageLoad& album_page_load() {
 
 void watch_album_loads(LoadWatcher watcher) {
     album_loads.watch(std::move(watcher));
+}
+
+void watch_avatar_fetches(LoadWatcher watcher) {
+    avatar_fetches.watch(std::move(watcher));
+}
+
+void fetch_avatar_again(int k, PictureFit fit, std::function<void(FetchResult, QImage)> done) {
+    if (!browse_window_alive() || k < 1 || k > avatar_slots)
+        return;
+    const Text url = browse_controls.avatars[static_cast<std::size_t>(k - 1)]->source();
+    if (url.empty())
+        return;
+    avatar_fetches.start("fetch avatar again " + url, [k, url, fit, done = std::move(done)](
+                                                          std::stop_token stop, int load) {
+        FetchResult fetched = fetch_picture(url, stop);
+        if (stop.stop_requested())
+            return;
+        QImage shown = decode_picture(fetched.body, fit, stop);
+        if (stop.stop_requested())
+            return;
+        avatar_fetches.post(
+            load, [k, url, done, fetched = std::move(fetched), shown = std::move(shown)]() mutable {
+                if (browse_controls.avatars[static_cast<std::size_t>(k - 1)]->source() == url)
+                    done(std::move(fetched), std::move(shown));
+            });
+    });
 }
 
 void on_thumbnail_pressed(int n) {
@@ -50,6 +78,8 @@ void open_album_at(Text url, int page, Text title) {
 void open_album_page(bool read_pager) {
     if (!browse_window_alive())
         return;
+    // What it would fetch is for avatars about to go.
+    stop_worker(avatar_fetch_thread);
     for (Canvas* slot : browse_controls.avatars)
         slot->set_picture({}, {});
     album_picture_urls.clear();
@@ -110,9 +140,10 @@ void load_album_page(std::stop_token stop, int load, const Text& page_url, bool 
 
     load_pictures(
         album_loads, load, urls, PictureFit::clipped(QSize(avatar_slot_side, avatar_slot_side)),
-        EmptyUrl::no_picture, stop, [](const LoadedPicture& picture) {
+        EmptyUrl::no_picture, KeepBytes::for_save, stop, [](LoadedPicture picture) {
             Canvas* slot = browse_controls.avatars[static_cast<std::size_t>(picture.slot)];
-            slot->set_picture(picture.bytes, picture.image, picture.frames);
+            slot->set_picture(std::move(picture.bytes), picture.image, picture.frames);
+            slot->set_source(std::move(picture.source));
             if (picture.image.isNull())
                 slot->mark_broken();
         });

@@ -4,8 +4,12 @@
 // newest load wins and an older one places nothing more.
 
 #include "browse/page_load.h"
+#include "picture/decoder.h"
 #include "text/text.h"
 
+#include <QImage>
+
+#include <functional>
 #include <stop_token>
 
 namespace lumikko {
@@ -33,6 +37,15 @@ const PageLoad& album_page_load();
 // Tells `watcher` (on the UI thread) how the newest album load goes; an empty
 // function stops telling.
 void watch_album_loads(LoadWatcher watcher);
+
+// Fetches again, on a worker, the bytes avatar slot k (1..12) did not keep, and
+// decodes them to `fit`; `done` gets them on the UI thread unless the slot shows
+// another picture by then or a newer fetch has started. A slot that kept its
+// bytes, or had none, fetches nothing.
+void fetch_avatar_again(int k, PictureFit fit, std::function<void(FetchResult, QImage)> done);
+
+// Tells `watcher` (on the UI thread) how the newest of those fetches goes.
+void watch_avatar_fetches(LoadWatcher watcher);
 
 // Worker routine: fetches the page, places the pager decision (first page,
 // or one opened directly) and up to twelve pictures.

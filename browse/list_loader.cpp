@@ -47,7 +47,7 @@ void reset_list_view() {
         return;
     browse_controls.albums->clear_items();
     for (Canvas* slot : browse_controls.grid)
-        slot->set_picture(placeholder_picture(), placeholder_image());
+        slot->set_picture({}, placeholder_image());
 }
 
 void start_list_load() {
@@ -118,9 +118,9 @@ void load_list_page(std::stop_token stop, int load, const Text& url, qreal pixel
     // A slot keeps no more of its picture than it shows.
     const int side = static_cast<int>(std::ceil(grid_slot_side * pixel_ratio));
     load_pictures(list_loads, load, thumbnails, PictureFit::fitted(QSize(side, side)),
-                  EmptyUrl::broken, stop, [](const LoadedPicture& picture) {
+                  EmptyUrl::broken, KeepBytes::none, stop, [](const LoadedPicture& picture) {
                       Canvas* slot = browse_controls.grid[static_cast<std::size_t>(picture.slot)];
-                      slot->set_picture(picture.bytes, picture.image, picture.frames);
+                      slot->set_picture({}, picture.image, picture.frames);
                       if (picture.image.isNull())
                           slot->mark_broken();
                       ++thumbnails_shown;

@@ -68,11 +68,12 @@ void LoadSeries::tell(LoadStage stage) const {
 }
 
 void load_pictures(const LoadSeries& series, int load, const TextArray& urls, PictureFit fit,
-                   EmptyUrl empty, std::stop_token stop, std::function<void(LoadedPicture)> place) {
+                   EmptyUrl empty, KeepBytes keep, std::stop_token stop,
+                   std::function<void(LoadedPicture)> place) {
     for (std::size_t k = 0; k < urls.size(); ++k) {
         if (urls[k].empty() && empty == EmptyUrl::no_picture)
             continue;
-        LoadedPicture picture{static_cast<int>(k), fetch_picture(urls[k], stop).body, {}, {}};
+        LoadedPicture picture{static_cast<int>(k), fetch_picture(urls[k], stop).body, {}, {}, {}};
         if (stop.stop_requested())
             return;
         // Every frame at the size shown, here rather than on the UI thread: a
@@ -82,7 +83,16 @@ void load_pictures(const LoadSeries& series, int load, const TextArray& urls, Pi
                                                : picture.frames.frames.front();
         if (stop.stop_requested())
             return;
-        series.post(load, [place, picture = std::move(picture)] { place(picture); });
+        // Sixteen megabytes a slot would add up: what is not kept goes here, on the worker.
+        if (keep == KeepBytes::for_save && !picture.bytes.empty() &&
+            (picture.image.isNull() || picture.bytes.size() > max_kept_picture_bytes))
+            picture.source = urls[k];
+        if (keep == KeepBytes::none || !picture.source.empty())
+            Bytes().swap(picture.bytes);
+        else
+            picture.bytes.shrink_to_fit();
+        series.post(load,
+                    [place, picture = std::move(picture)]() mutable { place(std::move(picture)); });
     }
 }
 

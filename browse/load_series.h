@@ -61,14 +61,24 @@ private:
     LoadWatcher watcher_;
 };
 
-// One picture of a load as a worker hands it over: its slot (0-based), its
-// bytes and their decoded image (null when they do not decode); for a picture
-// that moves, its frames too, and the image is the first of them.
+// What a slot keeps of a picture's bytes beside the image it shows.
+enum class KeepBytes {
+    none,     // nothing: nobody saves a thumbnail
+    for_save, // the bytes while they decode and are at most max_kept_picture_bytes,
+              // else nothing and the picture's URL to fetch them again
+};
+inline constexpr std::size_t max_kept_picture_bytes = 4u * 1024 * 1024;
+
+// One picture of a load as a worker hands it over: its slot (0-based), the
+// bytes kept of it, their decoded image (null when they do not decode), the
+// URL of bytes that arrived and were not kept; for a picture that moves, its
+// frames too, and the image is the first of them.
 struct LoadedPicture {
     int slot = 0;
     Bytes bytes;
     QImage image;
     Animation frames;
+    Text source;
 };
 
 // What an empty picture URL means to a load.
@@ -80,6 +90,7 @@ enum class EmptyUrl {
 // Worker: fetches the pictures at `urls` one after another, decodes each to
 // `fit`, and posts each to `place` through the series. Returns early on a stop.
 void load_pictures(const LoadSeries& series, int load, const TextArray& urls, PictureFit fit,
-                   EmptyUrl empty, std::stop_token stop, std::function<void(LoadedPicture)> place);
+                   EmptyUrl empty, KeepBytes keep, std::stop_token stop,
+                   std::function<void(LoadedPicture)> place);
 
 } // namespace lumikko

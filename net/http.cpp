@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <mutex>
@@ -16,6 +17,8 @@ namespace lumikko {
 namespace {
 
 Q_LOGGING_CATEGORY(net_log, "lumikko.net", QtInfoMsg)
+
+using Clock = std::chrono::steady_clock;
 
 // ---- curl handles -----------------------------------------------------------
 
@@ -156,10 +159,11 @@ void apply_common(CURL* easy, const std::string& url, Sink& sink) {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, max_redirects);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request_timeout_ms);
+    const long silence_ms = static_cast<long>(transfer_limits.silence.count());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, silence_ms);
     // A connection that moves nothing for the time-out is dead, in either direction.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request_timeout_ms / 1000);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, silence_ms / 1000));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, write_header);
@@ -204,12 +208,16 @@ FetchFailure failure_of(CURLcode result, const Sink& sink) {
 }
 
 // Runs the prepared transfer on a multi handle of its own so that a stop
-// request can wake the wait at once.
-FetchResult perform(CURL* easy, Sink& sink, std::stop_token stop, std::string* response_headers) {
+// request can wake the wait at once. A transfer still running at `deadline`
+// (from now; zero for none) is ended.
+FetchResult perform(CURL* easy, Sink& sink, std::stop_token stop, std::string* response_headers,
+                    std::chrono::milliseconds deadline) {
     MultiHandle multi(curl_multi_init());
     if (!multi)
         return failed(FetchFailure::not_started);
     CURLcode result = CURLE_FAILED_INIT;
+    const Clock::time_point until = Clock::now() + deadline;
+    bool too_slow = false;
     {
         MultiAttachment attachment(multi.get(), easy);
         if (!attachment.ok())
@@ -218,9 +226,20 @@ FetchResult perform(CURL* easy, Sink& sink, std::stop_token stop, std::string* r
 
         int running = 1;
         while (running > 0 && !stop.stop_requested()) {
-            if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK || running == 0)
                 break;
-            if (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)
+            // A trickle never falls silent: only the clock ends it.
+            int wait_ms = 1000;
+            if (deadline.count() > 0) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+                if (left <= 0) {
+                    too_slow = true;
+                    break;
+                }
+                wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
+            }
+            if (curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK)
                 break;
         }
         int queued = 0;
@@ -240,6 +259,11 @@ FetchResult perform(CURL* easy, Sink& sink, std::stop_token stop, std::string* r
         *response_headers = sink.headers;
     if (stop.stop_requested()) {
         outcome.failure = FetchFailure::stopped;
+        return outcome;
+    }
+    // What arrived of it is not worth showing: the rest never would.
+    if (too_slow) {
+        outcome.failure = FetchFailure::too_slow;
         return outcome;
     }
     outcome.failure = failure_of(result, sink);
@@ -307,7 +331,7 @@ FetchResult transfer(const FetchRequest& request, std::stop_token stop,
     if (!easy)
         return no_transfer;
     if (!request.own_headers)
-        return perform(easy.get(), sink, stop, response_headers);
+        return perform(easy.get(), sink, stop, response_headers, request.deadline);
 
     curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");
@@ -345,12 +369,14 @@ FetchResult transfer(const FetchRequest& request, std::stop_token stop,
                          static_cast<curl_off_t>(post_data.size()));
         curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, post_data.empty() ? "" : post_data.data());
     }
-    return perform(easy.get(), sink, stop, response_headers);
+    return perform(easy.get(), sink, stop, response_headers, request.deadline);
 }
 
 } // namespace
 
 // ---- public routines ----------------------------------------------------------
+
+TransferLimits transfer_limits;
 
 std::string_view failure_name(FetchFailure failure) {
     switch (failure) {
@@ -360,6 +386,8 @@ std::string_view failure_name(FetchFailure failure) {
         return "cannot connect";
     case FetchFailure::timed_out:
         return "timed out";
+    case FetchFailure::too_slow:
+        return "too slow";
     case FetchFailure::cut_short:
         return "cut short";
     case FetchFailure::over_cap:
@@ -387,6 +415,7 @@ FetchResult http_request(const FetchRequest& request, std::stop_token stop,
 FetchResult fetch_picture(std::string_view url, std::stop_token stop) {
     FetchRequest request;
     request.url = url;
+    request.deadline = transfer_limits.picture_deadline;
     return http_request(request, std::move(stop));
 }
 
@@ -394,6 +423,7 @@ FetchResult fetch_page(std::string_view url, std::stop_token stop) {
     FetchRequest request;
     request.url = url;
     request.own_headers = false;
+    request.deadline = transfer_limits.page_deadline;
     return http_request(request, std::move(stop));
 }
 

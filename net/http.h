@@ -6,6 +6,7 @@
 
 #include "text/text.h"
 
+#include <chrono>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -15,16 +16,29 @@ namespace lumikko {
 
 inline constexpr std::string_view agent_string =
     "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
-inline constexpr long request_timeout_ms = 18000;
 inline constexpr std::size_t max_body_bytes = 16u * 1024 * 1024;
 inline constexpr long max_redirects = 10;
+
+// How long a transfer may take, all in one place; tests shorten them (set them
+// only while no transfer runs).
+struct TransferLimits {
+    // Nothing moving in either direction for this long (whole seconds): the
+    // connection is dead. Also the most a connection may take to open.
+    std::chrono::milliseconds silence{18000};
+    // A picture, or a page, still arriving this long after its request is too
+    // slow to wait for, though it never falls silent.
+    std::chrono::milliseconds picture_deadline{30000};
+    std::chrono::milliseconds page_deadline{60000};
+};
+extern TransferLimits transfer_limits;
 
 // Why a transfer did not bring a whole answer. An HTTP error status is not a
 // failure of the transfer: its body arrives like any other, and the status says.
 enum class FetchFailure {
     none,
     cannot_connect, // refused, host name not resolved
-    timed_out,      // no connection or no progress within the time-out
+    timed_out,      // no connection or no progress within the silence limit
+    too_slow,       // still arriving at the request's deadline; the body is empty
     cut_short,      // the answer broke off; the body holds what arrived
     over_cap,       // the body passed max_body_bytes; the body holds the first ones
     url_refused,    // another scheme or a bad host, redirects included, or endless redirects
@@ -54,6 +68,8 @@ struct FetchRequest {
     std::optional<std::string> proxy;
     std::string extra_headers;
     std::string post_data;
+    // The whole transfer's limit from its start; zero for none.
+    std::chrono::milliseconds deadline{0};
 };
 
 // The one transfer routine under everything below. With response_headers, it
@@ -61,9 +77,10 @@ struct FetchRequest {
 FetchResult http_request(const FetchRequest& request, std::stop_token stop = {},
                          std::string* response_headers = nullptr);
 
-// A picture: a plain GET with the request routine's header text.
+// A picture: a plain GET with the request routine's header text, within the
+// picture deadline.
 FetchResult fetch_picture(std::string_view url, std::stop_token stop = {});
-// A page: the page reader's plain GET.
+// A page: the page reader's plain GET, within the page deadline.
 FetchResult fetch_page(std::string_view url, std::stop_token stop = {});
 
 // Sets libcurl up and makes the shared connection cache; called before the

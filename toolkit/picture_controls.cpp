@@ -93,6 +93,7 @@ Canvas::Canvas(QWidget* parent, Layout layout, QColor background)
 void Canvas::set_picture(Bytes bytes) {
     player_->clear();
     picture_.set(std::move(bytes));
+    source_.clear();
     broken_ = false;
     update();
 }
@@ -100,6 +101,7 @@ void Canvas::set_picture(Bytes bytes) {
 void Canvas::set_picture(Bytes bytes, QImage decoded, Animation frames) {
     player_->play(std::move(frames));
     picture_.set(std::move(bytes), std::move(decoded));
+    source_.clear();
     broken_ = false;
     update();
 }

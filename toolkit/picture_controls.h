@@ -56,7 +56,8 @@ public:
     };
     Canvas(QWidget* parent, Layout layout, QColor background);
 
-    // Setting a picture clears the broken mark.
+    // Setting a picture clears the broken mark and the source. Bytes may be
+    // empty beside an image: the canvas shows what it does not keep.
     void set_picture(Bytes bytes);
     // With `frames` of a picture that moves (`decoded` is its first frame).
     void set_picture(Bytes bytes, QImage decoded, Animation frames = {});
@@ -65,6 +66,10 @@ public:
     // What is painted now: the frame shown of a picture that moves.
     const QImage& shown_image() const;
     const AnimationPlayer& player() const { return *player_; }
+    // Where the bytes it did not keep can be fetched again; empty when it holds
+    // all it has.
+    void set_source(Text url) { source_ = std::move(url); }
+    const Text& source() const { return source_; }
     void set_hand_cursor(bool on);
     // A picture that should have come and did not: a small mark in the middle.
     void mark_broken();
@@ -89,6 +94,7 @@ private:
     Picture picture_;
     ScaledPicture scaled_;
     AnimationPlayer* player_;
+    Text source_;
     bool broken_ = false;
     bool starred_ = false;
 };

@@ -5,12 +5,14 @@
 #include "browse/album_loader.h"
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
+#include "browse/load_series.h"
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
 #include "res/resources.h"
 #include "scripted_site.h"
 #include "toolkit/dialogs.h"
+#include "tools/demo-site/hostile.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
 
@@ -269,7 +271,9 @@ private Q_SLOTS:
         QCOMPARE(preview->size(), QSize(380, 250));
         QVERIFY(!window->mask()->isHidden());
         QVERIFY(preview->large()->picture() == window->avatar_slot(3)->picture());
-        QVERIFY(preview->small()->picture() == window->avatar_slot(3)->picture());
+        // The smaller box shows what the larger one does, without a copy of the bytes.
+        QVERIFY(!preview->small()->image().isNull());
+        QVERIFY(preview->small()->picture().empty());
         QCOMPARE(preview->large()->size(), QSize(160, 160));
         QCOMPARE(preview->small()->size(), QSize(100, 100));
 
@@ -404,6 +408,88 @@ private Q_SLOTS:
         QCOMPARE(told.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!window->preview(), wait_ms);
         QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(152, 141));
+    }
+
+    // An avatar keeps its bytes for save and copy only while they decode and are
+    // at most 4 MiB; else the preview fetches them again first.
+    void avatars_not_kept_are_fetched_again_for_the_preview() {
+        const std::string big = demo::heavy_jpeg(max_kept_picture_bytes + 1);
+        const std::string small = png_picture(30, 30, 0x00ff00);
+        const std::string garbage(2000, 'g');
+        struct Case {
+            std::string path, bytes;
+            bool shows, kept;
+        };
+        const std::vector<Case> cases = {
+            {"/av/big.jpg", big, true, false},
+            {"/av/small.png", small, true, true},
+            {"/av/garbage.jpg", garbage, false, false},
+        };
+        std::vector<std::string> sources;
+        for (const Case& c : cases) {
+            site->set(c.path, {c.bytes, 200, 0, "image/jpeg"});
+            sources.push_back(site->origin() + c.path);
+        }
+        site->set("/album/H_1.html", {album_page_html(sources, 1)});
+        load_list({"/album/H"});
+        press_thumbnail(1);
+        QTRY_VERIFY_WITH_TIMEOUT(idle() && !window->avatar_slot(2)->image().isNull(), wait_ms);
+        QCoreApplication::processEvents();
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Canvas* slot = window->avatar_slot(static_cast<int>(k) + 1);
+            const Case& c = cases[k];
+            QVERIFY2(slot->image().isNull() != c.shows, c.path.c_str());
+            QVERIFY2(slot->picture() == (c.kept ? c.bytes : std::string()), c.path.c_str());
+            QVERIFY2(slot->source() == (c.kept ? std::string() : sources[k]), c.path.c_str());
+        }
+
+        // The preview of the big one waits for its bytes, with the busy strip on the album.
+        site->clear_requests();
+        window->open_preview(1);
+        QVERIFY(!window->preview());
+        QVERIFY(window->tabs()->busy(1));
+        QTRY_VERIFY_WITH_TIMEOUT(window->preview(), wait_ms);
+        QCOMPARE(site->count("/av/big.jpg"), 1);
+        QVERIFY(window->preview()->large()->picture() == big);
+        QVERIFY(!window->preview()->large()->image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->tabs()->busy(1), wait_ms);
+        // Saved, they are the site's bytes.
+        set_save_dialog([&](QWidget*, const QString& f, const QString&, const QString&) {
+            return std::optional<QString>(f + "/big");
+        });
+        QTest::mouseClick(window->preview()->findChild<PictureButton*>(name("图形按钮3")),
+                          Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->preview(), wait_ms);
+        QFile written(home->path() + "/Desktop/big.jpg");
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().toStdString() == big);
+        // The slot still keeps nothing; the bytes went with the preview.
+        QVERIFY(window->avatar_slot(1)->picture().empty());
+
+        // Bytes that do not decode come again too: the preview shows nothing, as before.
+        window->open_preview(3);
+        QTRY_VERIFY_WITH_TIMEOUT(window->preview(), wait_ms);
+        QVERIFY(window->preview()->large()->picture() == garbage);
+        window->preview()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->preview(), wait_ms);
+
+        // Gone from the site by now: the user is told, and nothing opens.
+        QStringList told;
+        set_message_dialog([&](QWidget*, const QString& text) { told << text; });
+        site->set("/av/big.jpg", {"gone", 404});
+        window->open_preview(1);
+        QTRY_VERIFY_WITH_TIMEOUT(idle() && !window->tabs()->busy(1), wait_ms);
+        QCOMPARE(told.size(), 1);
+        QVERIFY(!window->preview());
+
+        // The slot shows another picture by the time the bytes come: they open nothing.
+        site->set("/av/big.jpg", {big, 200, 300, "image/jpeg"});
+        window->open_preview(1);
+        window->avatar_slot(1)->set_picture(Bytes(small));
+        QTRY_VERIFY_WITH_TIMEOUT(idle() && !window->tabs()->busy(1), wait_ms);
+        QCOMPARE(site->count("/av/big.jpg"), 3);
+        QVERIFY(!window->preview());
+        QCOMPARE(told.size(), 1);
     }
 
     void closing_the_main_window_takes_the_preview() {

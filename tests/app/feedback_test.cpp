@@ -161,6 +161,7 @@ private Q_SLOTS:
         const std::vector<Case> cases = {
             {{FetchFailure::cannot_connect, 0, 0}, PageKind::list, "无法连接到网站"},
             {{FetchFailure::timed_out, 0, 0}, PageKind::list, "连接超时"},
+            {{FetchFailure::too_slow, 200, 0}, PageKind::album, "网站太慢，这一页没能载入"},
             {{FetchFailure::none, 404, 0}, PageKind::list, "网站返回错误 404"},
             {{FetchFailure::none, 503, 0}, PageKind::album, "网站返回错误 503"},
             {{FetchFailure::none, 200, 0}, PageKind::list, "这一页没有找到相册"},

@@ -169,6 +169,7 @@ private Q_SLOTS:
         delete window.data();
         stop_and_join_all_workers();
         QCoreApplication::processEvents();
+        transfer_limits = TransferLimits{};
     }
 
     void cleanupTestCase() { site.reset(); }
@@ -181,13 +182,9 @@ private Q_SLOTS:
         QCOMPARE(list_page_load().failure, FetchFailure::none);
         QCOMPARE(browse_controls.albums->count(), 20);
         check_grid();
-        // The bomb's bytes are kept as they came, for save and copy.
-        const TextArray urls = text_split(list_thumbnail_urls, "\r\n");
-        const auto bomb = std::find_if(urls.begin(), urls.end(),
-                                       [](const Text& u) { return hostile_name(u) == "bomb.jpg"; });
-        QVERIFY(bomb != urls.end());
-        QVERIFY(window->grid_slot(static_cast<int>(bomb - urls.begin()) + 1)->picture() ==
-                demo::bomb_jpeg(8192, 3906));
+        // Nothing saves a thumbnail: no slot keeps its bytes.
+        for (int k = 1; k <= 18; ++k)
+            QVERIFY(window->grid_slot(k)->picture().empty());
 
         // The next page is 30 MB: its albums at the top still show.
         PictureButton* next = window->findChild<PictureButton*>(name("下一页"));
@@ -252,6 +249,37 @@ private Q_SLOTS:
                  qPrintable(QString::number(loop.longest_ms())));
     }
 
+    // Left alone, a trickling thumbnail fails at its deadline: the broken mark,
+    // and the thumbnails after it follow.
+    void a_trickling_thumbnail_fails_at_its_deadline_and_the_next_follow() {
+        transfer_limits.picture_deadline = std::chrono::seconds(3);
+        open_window();
+        start_hot_page(4);
+        wait_list();
+        QCOMPARE(thumbnails_shown, 18);
+        QVERIFY(window->grid_slot(4)->broken());
+        QVERIFY(window->grid_slot(4)->image().isNull());
+        for (int k = 1; k <= 18; ++k)
+            QVERIFY2(k == 4 || !window->grid_slot(k)->image().isNull(),
+                     qPrintable(QString::number(k)));
+        QVERIFY(!window->tabs()->busy(0));
+        QVERIFY(window->findChild<PictureButton*>(name("下一页"))->isEnabled());
+    }
+
+    // A page that trickles fails at its deadline and says the site is too slow.
+    void a_trickling_page_fails_at_its_deadline() {
+        transfer_limits.page_deadline = std::chrono::seconds(2);
+        open_window();
+        start_hot_page(11);
+        wait_list();
+        QCOMPARE(list_page_load().failure, FetchFailure::too_slow);
+        QCOMPARE(browse_controls.albums->count(), 0);
+        QVERIFY(!window->list_failure()->isHidden());
+        QCOMPARE(window->list_failure()->message(), name("网站太慢，这一页没能载入"));
+        QCOMPARE(window->list_failure()->button()->text(), name("重试"));
+        QVERIFY(!window->tabs()->busy(0));
+    }
+
     void hostile_albums() {
         open_window();
         test::LoopGaps loop(5);
@@ -292,6 +320,40 @@ private Q_SLOTS:
         }
         QVERIFY2(loop.longest_ms() < loop_gap_bound_ms,
                  qPrintable(QString::number(loop.longest_ms())));
+    }
+
+    // Pages whose every picture is 16 MiB: what decodes shows, and no slot
+    // keeps those bytes (an avatar knows where to fetch them again).
+    void heavy_pages_keep_no_bytes() {
+        struct Case {
+            int page;
+            const char* picture;
+            bool decodes;
+        };
+        const std::vector<Case> cases = {
+            {9, "heavy-garbage.jpg", false},
+            {10, "heavy.jpg", true},
+        };
+        open_window();
+        for (const Case& c : cases) {
+            start_hot_page(c.page);
+            wait_list();
+            for (int k = 1; k <= 18; ++k) {
+                const Canvas* slot = window->grid_slot(k);
+                QVERIFY2(slot->picture().empty() && slot->source().empty(), c.picture);
+                QVERIFY2(slot->image().isNull() != c.decodes, c.picture);
+                QVERIFY2(slot->broken() != c.decodes, c.picture);
+            }
+            on_thumbnail_pressed(1);
+            wait_album();
+            QCOMPARE(album_page_load().items, 12);
+            for (int k = 1; k <= 12; ++k) {
+                const Canvas* slot = window->avatar_slot(k);
+                QVERIFY2(slot->picture().empty(), c.picture);
+                QVERIFY2(slot->source() == site->origin() + "/pic/hostile/" + c.picture, c.picture);
+                QVERIFY2(slot->image().isNull() != c.decodes, c.picture);
+            }
+        }
     }
 
     void a_pager_without_its_word_strands_nobody() {

@@ -131,11 +131,11 @@ private Q_SLOTS:
             const QImage& image = w->grid_slot(k)->image();
             QVERIFY2(!image.isNull() && image.width() <= side && image.height() <= side,
                      qPrintable(QString::number(k)));
-            QVERIFY(w->grid_slot(k)->picture() == bomb); // the bytes stay as they came
+            QVERIFY(w->grid_slot(k)->picture().empty()); // nothing saves a thumbnail
         }
         for (int k = 1; k <= 12; ++k) {
             QCOMPARE(w->avatar_slot(k)->image().size(), QSize(150, 150));
-            QVERIFY(w->avatar_slot(k)->picture() == bomb);
+            QVERIFY(w->avatar_slot(k)->picture() == bomb); // small: kept as they came
         }
     }
 };

@@ -9,6 +9,7 @@
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
+#include "picture/decoder.h"
 #include "res/resources.h"
 #include "scripted_site.h"
 #include "store/favourites.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace lumikko;
@@ -49,6 +51,19 @@ ListFixture serve_list(ScriptedSite& site, const std::string& target, int n, con
     }
     site.set(target, {list_page_html(f.thumbnails, f.links)});
     return f;
+}
+
+// Whether a grid slot shows the picture of `bytes` as the grid decodes it,
+// keeping none of its bytes: nothing saves a thumbnail.
+bool shows(const Canvas* slot, const std::string& bytes) {
+    const int side = static_cast<int>(std::ceil(120 * slot->devicePixelRatioF()));
+    return slot->picture().empty() && !slot->image().isNull() &&
+           slot->image() == decode_picture(bytes, PictureFit::fitted(QSize(side, side)));
+}
+
+// The placeholder, shown and not kept.
+bool shows_placeholder(const Canvas* slot) {
+    return slot->picture().empty() && slot->image() == placeholder_image();
 }
 
 PictureButton* button(QWidget* w, const char* utf8) {
@@ -111,8 +126,8 @@ private Q_SLOTS:
         QVERIFY(button(w, "图形按钮3")->isHidden());
         QVERIFY(button(w, "图形按钮4")->isHidden());
         for (int k = 1; k <= 18; ++k)
-            QVERIFY(w->grid_slot(k)->picture() == placeholder_picture());
-        QVERIFY(!placeholder_picture().empty());
+            QVERIFY(shows_placeholder(w->grid_slot(k)));
+        QVERIFY(!placeholder_image().isNull());
         QCOMPARE(list_page, 1);
         QVERIFY(list_tag.empty());
         QCOMPARE(list_base_url, site_origin + "/qqtouxiang/hot30/");
@@ -139,8 +154,7 @@ private Q_SLOTS:
             QCOMPARE(browse_controls.albums->item(k), f.links[k]);
         QCOMPARE(text_split(list_thumbnail_urls, "\r\n"), f.thumbnails);
         for (int k = 1; k <= 18; ++k)
-            QVERIFY2(w->grid_slot(k)->picture() == f.pictures[k - 1],
-                     qPrintable(QString::number(k)));
+            QVERIFY2(shows(w->grid_slot(k), f.pictures[k - 1]), qPrintable(QString::number(k)));
         QVERIFY(!w->grid_slot(1)->image().isNull());
         QCOMPARE(site->count("/pic/a19.png"), 0);
         QTRY_VERIFY_WITH_TIMEOUT(button(w, "下一页")->isEnabled(), wait_ms);
@@ -151,7 +165,7 @@ private Q_SLOTS:
         QTest::mouseClick(button(w, "上一页"), Qt::LeftButton);
         QTest::qWait(200);
         QVERIFY(site->requests().empty());
-        QVERIFY(w->grid_slot(1)->picture() == f.pictures[0]);
+        QVERIFY(shows(w->grid_slot(1), f.pictures[0]));
 
         QTest::mouseClick(button(w, "下一页"), Qt::LeftButton);
         QCOMPARE(list_page, 2);
@@ -171,11 +185,11 @@ private Q_SLOTS:
         wait_for_list(f);
 
         QCOMPARE(browse_controls.albums->count(), 5);
-        QVERIFY(w->grid_slot(3)->picture().empty());
+        QVERIFY(w->grid_slot(3)->image().isNull());
         for (int k : {1, 2, 4, 5})
-            QVERIFY(w->grid_slot(k)->picture() == f.pictures[k - 1]);
+            QVERIFY(shows(w->grid_slot(k), f.pictures[k - 1]));
         for (int k = 6; k <= 18; ++k)
-            QVERIFY(w->grid_slot(k)->picture() == placeholder_picture());
+            QVERIFY(shows_placeholder(w->grid_slot(k)));
         QVERIFY(!button(w, "上一页")->isEnabled());
         QVERIFY(!button(w, "下一页")->isEnabled());
     }
@@ -188,7 +202,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(browse_controls.albums->count(), 0);
         for (int k = 1; k <= 18; ++k)
-            QVERIFY(w->grid_slot(k)->picture() == placeholder_picture());
+            QVERIFY(shows_placeholder(w->grid_slot(k)));
         QVERIFY(!button(w, "上一页")->isEnabled());
         QVERIFY(!button(w, "下一页")->isEnabled());
     }
@@ -215,7 +229,7 @@ private Q_SLOTS:
         for (int k = 0; k < 20; ++k)
             QCOMPARE(browse_controls.albums->item(k), tag.links[k]);
         for (int k = 1; k <= 18; ++k)
-            QVERIFY(w->grid_slot(k)->picture() == tag.pictures[k - 1]);
+            QVERIFY(shows(w->grid_slot(k), tag.pictures[k - 1]));
         QCOMPARE(thumbnails_shown, 18);
         QCOMPARE(text_split(list_thumbnail_urls, "\r\n"), tag.thumbnails);
         // The superseded thumbnail loader stopped instead of fetching on.

@@ -509,6 +509,30 @@ TEST(DemoSiteLifetime, StopEndsADelayedAnswerAndFreesThePort) {
     EXPECT_EQ(again.start(port), port);
 }
 
+// What a long run switches between: the hostile site, a site that answers 503.
+TEST(DemoSiteSwitches, HostileAndAFailingStatusTakeEffectAtOnce) {
+    DemoSite own;
+    const int port = own.start();
+    ASSERT_GT(port, 0);
+    httplib::Client client("127.0.0.1", port);
+    const auto status = [&](const char* target) {
+        const auto res = client.Get(target);
+        return res ? res->status : -1;
+    };
+    constexpr const char* page = "/qqtouxiang/hot30//1";
+    constexpr const char* hostile_picture = "/pic/hostile/empty.jpg";
+    EXPECT_EQ(status(hostile_picture), 404);
+    own.set_hostile(true);
+    EXPECT_EQ(status(hostile_picture), 200);
+    own.set_failing_status(503);
+    EXPECT_EQ(status(page), 503);
+    EXPECT_EQ(status(hostile_picture), 503);
+    own.set_failing_status(0);
+    own.set_hostile(false);
+    EXPECT_EQ(status(page), 200);
+    EXPECT_EQ(status(hostile_picture), 404);
+}
+
 TEST(DemoSiteLifetime, BusyPortFails) {
     DemoSite first;
     const int port = first.start();

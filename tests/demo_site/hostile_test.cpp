@@ -216,6 +216,68 @@ TEST_F(HostileSite, TrickleSendsOneByteAtATimeAndEndsWithTheSite) {
     EXPECT_GT(whole, 1000u);
 }
 
+// Whatever asks for the most the body cap lets through: pages whose every
+// thumbnail, and albums whose every avatar, is 16 MiB of garbage or a 16 MiB JPEG.
+TEST_F(HostileSite, HeavyPagesAreHeavyThroughout) {
+    struct Case {
+        std::string list, picture, album;
+    };
+    const std::vector<Case> cases = {
+        {"/qqtouxiang/hot30//9", "heavy-garbage.jpg", "/qqtouxiang/hostile/8.html"},
+        {"/qqtouxiang/hot30//10", "heavy.jpg", "/qqtouxiang/hostile/9.html"},
+    };
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    httplib::Client client("127.0.0.1", site->port());
+    client.set_read_timeout(30);
+    for (const Case& c : cases) {
+        const std::string picture = site->origin() + "/pic/hostile/" + c.picture;
+        const auto list = client.Get(c.list);
+        ASSERT_TRUE(list) << c.list;
+        // Every picture and album the page names is the heavy one.
+        EXPECT_GE(count(list->body, picture), 20) << c.list;
+        EXPECT_EQ(count(list->body, picture), count(list->body, "/pic/")) << c.list;
+        EXPECT_GE(count(list->body, site->origin() + c.album), 20) << c.list;
+        EXPECT_EQ(count(list->body, site->origin() + c.album),
+                  count(list->body, "/qqtouxiang/hostile/"))
+            << c.list;
+        // The album's page 1 under its own name.
+        std::string album_page = c.album;
+        album_page.insert(album_page.size() - 5, "_1");
+        const auto album = client.Get(album_page);
+        ASSERT_TRUE(album) << album_page;
+        EXPECT_GE(count(album->body, picture), 12) << album_page;
+        EXPECT_EQ(count(album->body, picture), count(album->body, "/pic/")) << album_page;
+
+        const auto bytes = client.Get("/pic/hostile/" + c.picture);
+        ASSERT_TRUE(bytes) << c.picture;
+        EXPECT_EQ(bytes->body.size(), heavy_picture_bytes) << c.picture;
+    }
+}
+
+TEST(HostilePictures, TheHeavyJpegIsMostlyPicture) {
+    constexpr std::size_t size = 2u * 1024 * 1024;
+    const std::string jpeg = heavy_jpeg(size);
+    ASSERT_EQ(jpeg.size(), size);
+    const JpegFrame frame = jpeg_frame(jpeg);
+    EXPECT_EQ(frame.sof, 0xC0u);
+    EXPECT_EQ(frame.scans, 1);
+    EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+    // A picture that large is no handful of blocks made up with comments.
+    EXPECT_GT(static_cast<std::size_t>(frame.width) * frame.height, size / 16);
+}
+
+TEST_F(HostileSite, TheTricklingPageClaimsAWholePage) {
+    const auto answer = hostile_answer(site->origin(), "/qqtouxiang/hot30//11", "1.3");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->kind, HostileAnswer::Kind::trickle);
+    EXPECT_NE(answer->body->find("/qqtouxiang/hot30//10"), std::string::npos);
+}
+
 TEST_F(HostileSite, WhatIsNotHostileStaysTheDemoSite) {
     for (const std::string& target :
          {thumbnail_path(10000), avatar_path(10001, 1, 1), std::string("/qqtouxiang/good//1"),

@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumikko {
@@ -272,6 +273,11 @@ void site(RawConnection& c) {
         c.send(http_response("302 Found", "again", "Location: /loop\r\n"));
     } else if (path == "/stall") {
         c.stall();
+    } else if (path == "/trickle") {
+        // Never silent, never done: a byte every 50 ms until the peer gives up.
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+        while (c.send("x"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
@@ -386,6 +392,35 @@ TEST(Fetch, StopIsReportedAsSuch) {
     const FetchResult outcome = result.get();
     EXPECT_EQ(outcome.failure, FetchFailure::stopped);
     EXPECT_TRUE(outcome.body.empty());
+}
+
+// A trickle never falls silent: the deadline of its kind ends it, and what
+// trickled in so far is not handed on.
+TEST(Fetch, DeadlinesEndATrickleOfEitherKind) {
+    using namespace std::chrono_literals;
+    const TransferLimits saved = transfer_limits;
+    transfer_limits.picture_deadline = 400ms;
+    transfer_limits.page_deadline = 800ms;
+    RawServer server(site);
+    struct Case {
+        const char* what;
+        FetchResult (*fetch)(std::string_view, std::stop_token);
+        std::chrono::milliseconds deadline;
+    };
+    for (const Case& c :
+         {Case{"picture", &fetch_picture, 400ms}, Case{"page", &fetch_page, 800ms}}) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        auto result =
+            std::async(std::launch::async, [&] { return c.fetch(server.url("/trickle"), {}); });
+        ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+        const FetchResult outcome = result.get();
+        EXPECT_GE(std::chrono::steady_clock::now() - start, c.deadline);
+        EXPECT_EQ(outcome.failure, FetchFailure::too_slow) << failure_name(outcome.failure);
+        EXPECT_EQ(outcome.status, 200);
+        EXPECT_TRUE(outcome.body.empty());
+    }
+    transfer_limits = saved;
 }
 
 // ---- kept-alive connections ---------------------------------------------------------

@@ -11,10 +11,10 @@
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "work/ui_thread.h"
-#include "work/workers.h"
 #include "res/resources.h"
 #include "tools/demo-site/demo_site.h"
+#include "work/ui_thread.h"
+#include "work/workers.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -155,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(w->size(), QSize(750, 530));
         QCOMPARE(list_url, site.origin() + "/qqtouxiang/hot30//1");
         for (int k = 1; k <= 18; ++k)
-            QVERIFY2(!w->grid_slot(k)->picture().empty(), qPrintable(QString::number(k)));
+            QVERIFY2(!w->grid_slot(k)->image().isNull() && !w->grid_slot(k)->broken(),
+                     qPrintable(QString::number(k)));
     }
 
     void the_preview_is_a_transient_of_the_main_window() {

@@ -205,7 +205,8 @@ struct DemoSite::Impl {
     std::atomic<int> port{0};
     std::atomic<int> delay_ms;
     std::atomic<int> connect_delay_ms;
-    const bool hostile;
+    std::atomic<bool> hostile;
+    std::atomic<int> failing_status{0};
 
     mutable std::mutex mutex; // guards what follows
     std::string announce;
@@ -251,6 +252,12 @@ struct DemoSite::Impl {
             wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
         }
 
+        if (const int status = failing_status.load(); status != 0) {
+            res.status = status;
+            res.set_content("<html><body>" + std::to_string(status) + "</body></html>",
+                            std::string(html_type));
+            return;
+        }
         if (req.method != "GET" && req.method != "HEAD") {
             res.status = 405;
             res.set_content(not_found_page(req.target), std::string(html_type));
@@ -391,6 +398,14 @@ void DemoSite::set_delay_ms(int ms) {
 
 void DemoSite::set_connect_delay_ms(int ms) {
     impl_->connect_delay_ms = std::max(0, ms);
+}
+
+void DemoSite::set_hostile(bool on) {
+    impl_->hostile = on;
+}
+
+void DemoSite::set_failing_status(int status) {
+    impl_->failing_status = std::max(0, status);
 }
 
 void DemoSite::set_announce(std::string version) {

@@ -54,6 +54,11 @@ public:
     // Safe to call from any thread while serving.
     void set_delay_ms(int ms);
     void set_connect_delay_ms(int ms);
+    // Turns the hostile site on or off.
+    void set_hostile(bool on);
+    // Every request gets this status and a short page instead (0: none), as a
+    // site does that is overloaded (503).
+    void set_failing_status(int status);
     void set_announce(std::string version);
     // Serve these bytes as the notice instead of the generated one; nothing
     // restores the generated notice.

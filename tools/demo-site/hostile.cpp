@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <csetjmp>
 #include <functional>
 #include <map>
@@ -25,6 +26,10 @@ using Body = std::shared_ptr<const std::string>;
 constexpr std::string_view html_type = "text/html; charset=utf-8";
 constexpr std::string_view hostile_folder = "hostile";
 constexpr std::string_view picture_root = "/pic/hostile/";
+// Page 1 links its first albums to the hostile ones of mixed pictures.
+constexpr int mixed_albums = 7;
+constexpr int garbage_album = 8;
+constexpr int heavy_jpeg_album = 9;
 
 // The hostile pictures, taken in turn by every other slot of a mixed page.
 constexpr std::array<std::string_view, 10> mixed_pictures{
@@ -141,7 +146,7 @@ std::vector<ListEntry> entries(std::string_view origin, int real_page, Pick host
         const int n = static_cast<int>(k) + 1;
         if (const std::string_view name = hostile(n); !name.empty())
             e.thumbnail_url = picture_url(origin, name);
-        if (real_page == 1 && n <= hostile_albums) {
+        if (real_page == 1 && n <= mixed_albums) {
             e.album_url = std::string(origin) + "/qqtouxiang/" + std::string(hostile_folder) + "/" +
                           std::to_string(n) + ".html";
             e.title = "危险相册" + std::to_string(n);
@@ -149,6 +154,17 @@ std::vector<ListEntry> entries(std::string_view origin, int real_page, Pick host
         out.push_back(std::move(e));
     }
     return out;
+}
+
+// Every album behind a page leads to the same hostile album.
+std::vector<ListEntry> all_to_album(std::vector<ListEntry> list, std::string_view origin,
+                                    int album) {
+    for (ListEntry& e : list) {
+        e.album_url = std::string(origin) + "/qqtouxiang/" + std::string(hostile_folder) + "/" +
+                      std::to_string(album) + ".html";
+        e.title = "危险相册" + std::to_string(album);
+    }
+    return list;
 }
 
 std::string_view mixed_picture(int slot) {
@@ -173,6 +189,19 @@ std::string hostile_list(std::string_view origin, int page, std::string_view hea
     case 6:
         return insert_before(list_page_of(heading, page, entries(origin, 2, real), previous, next),
                              "<ul class=\"g-gxlist-imgbox\">", nest(100000));
+    case 9:
+        return list_page_of(
+            heading, page,
+            all_to_album(
+                entries(origin, 2, [](int) { return std::string_view("heavy-garbage.jpg"); }),
+                origin, garbage_album),
+            previous, next);
+    case 10:
+        return list_page_of(
+            heading, page,
+            all_to_album(entries(origin, 2, [](int) { return std::string_view("heavy.jpg"); }),
+                         origin, heavy_jpeg_album),
+            previous, next);
     default:
         return list_page_of(heading, page, entries(origin, 2, real), previous, next);
     }
@@ -206,6 +235,10 @@ std::optional<std::string> hostile_album(std::string_view origin, int album, int
             name = k == 1 ? "frames.gif" : "liar.gif";
         else if (album == 6 && k == 3)
             name = "trickle.jpg";
+        else if (album == garbage_album)
+            name = "heavy-garbage.jpg";
+        else if (album == heavy_jpeg_album)
+            name = "heavy.jpg";
         if (!name.empty())
             e = {picture_url(origin, name), "危险头像", 200, 200};
         avatars.push_back(std::move(e));
@@ -283,6 +316,11 @@ std::optional<HostileAnswer> hostile_picture(std::string_view origin, std::strin
         a.kind = HostileAnswer::Kind::cut;
         a.body = cached(name, real_jpeg);
         a.sent = a.body->size() / 2;
+    } else if (name == "heavy-garbage.jpg") {
+        a.body =
+            cached(name, [] { return "\xFF\xD8\xFF\xE0" + garbage(11, heavy_picture_bytes - 4); });
+    } else if (name == "heavy.jpg") {
+        a.body = cached(name, [] { return heavy_jpeg(heavy_picture_bytes); });
     } else if (name == "trickle.jpg") {
         a.kind = HostileAnswer::Kind::trickle;
         a.body = cached(name, real_jpeg);
@@ -384,6 +422,11 @@ std::optional<HostileAnswer> list_answer(std::string_view origin, std::string_vi
     }
     case 5:
         return html_answer(garbage(5, 64 * 1024));
+    case 11: {
+        HostileAnswer a = html_answer(hostile_list(origin, page, heading));
+        a.kind = HostileAnswer::Kind::trickle;
+        return a;
+    }
     case 7:
         return redirect(std::string(origin) + std::string(target));
     case 8:
@@ -531,11 +574,51 @@ std::string lying_gif(int width, int height) {
     return out;
 }
 
+std::string heavy_jpeg(std::size_t size) {
+    // Noise hardly compresses: measured on a small square, then drawn as large as
+    // still fits, so that most of the bytes are real picture data.
+    const auto noise = [](int side) {
+        detail::Rng rng(static_cast<std::uint64_t>(side));
+        std::string rgb(static_cast<std::size_t>(side) * side * 3, '\0');
+        for (char& c : rgb)
+            c = static_cast<char>(rng.below(256));
+        return encode_jpeg(rgb, side, side);
+    };
+    constexpr int probe = 256;
+    const double per_pixel = static_cast<double>(noise(probe).size()) / (probe * probe);
+    int side =
+        std::min(4096, static_cast<int>(std::sqrt(static_cast<double>(size) * 0.9 / per_pixel)));
+    std::string jpeg = noise(side);
+    while (jpeg.size() > size && side > 16)
+        jpeg = noise(side = side * 9 / 10);
+    // Comment segments right after the start marker make up the rest.
+    std::string padding;
+    std::size_t missing = size > jpeg.size() ? size - jpeg.size() : 0;
+    while (missing > 0) {
+        if (missing < 4) { // too little for a segment: after the end marker, where nobody reads
+            jpeg.append(missing, '\0');
+            break;
+        }
+        // A segment is at least its marker and length; the last takes what is left.
+        std::size_t segment = std::min<std::size_t>(missing, 2 + 65535);
+        if (missing - segment > 0 && missing - segment < 4)
+            segment -= 4;
+        const std::size_t length = segment - 2;
+        padding += "\xFF\xFE";
+        padding += static_cast<char>(length >> 8);
+        padding += static_cast<char>(length & 0xff);
+        padding.append(length - 2, 'L');
+        missing -= segment;
+    }
+    jpeg.insert(2, padding);
+    return jpeg;
+}
+
 const std::vector<std::string>& hostile_pictures() {
     static const std::vector<std::string> names{
-        "bomb.jpg",    "bomb.png",    "scans.jpg", "garbage.jpg",   "html.jpg",
-        "empty.jpg",   "to-file.jpg", "loop.jpg",  "loop-back.jpg", "cut.jpg",
-        "trickle.jpg", "frames.gif",  "liar.gif"};
+        "bomb.jpg",    "bomb.png",    "scans.jpg", "garbage.jpg",       "html.jpg",
+        "empty.jpg",   "to-file.jpg", "loop.jpg",  "loop-back.jpg",     "cut.jpg",
+        "trickle.jpg", "frames.gif",  "liar.gif",  "heavy-garbage.jpg", "heavy.jpg"};
     return names;
 }
 

@@ -7,8 +7,10 @@
 //   /qqtouxiang/hot30//N   N = 1 a page of every kind of picture, 2 a 30 MB page,
 //                          3 a page cut mid-body, 4 a thumbnail that trickles,
 //                          5 garbage, 6 deeply nested markup, 7 a redirect loop,
-//                          8 a redirect to file:///etc/passwd; the tag lists'
-//                          first pages in the order of the tag buttons likewise
+//                          8 a redirect to file:///etc/passwd, 9 every thumbnail
+//                          16 MiB of garbage, 10 every thumbnail a 16 MiB JPEG,
+//                          11 a page that trickles; the tag lists' first pages in
+//                          the order of the tag buttons likewise
 //   /qqtouxiang/hostile/K_P.html   the albums those pages link to (hostile_albums); the
 //                          second page of the first opens with the two hostile GIFs
 //   /pic/hostile/NAME               the hostile pictures (hostile_pictures)
@@ -34,6 +36,8 @@ std::string bomb_png(int width, int height);
 // A progressive JPEG of width x height written in many scans: one per
 // coefficient, component and bit of successive approximation.
 std::string many_scan_jpeg(int width, int height);
+// A real JPEG of noise, made up with comment segments to exactly `size` bytes.
+std::string heavy_jpeg(std::size_t size);
 
 // A GIF of `frames` frames of side x side pixels, played for ever: little to
 // send, a great deal to decode.
@@ -41,8 +45,12 @@ std::string many_frame_gif(int side, int frames);
 // A small GIF of two frames whose logical screen claims width x height.
 std::string lying_gif(int width, int height);
 
-inline constexpr int hostile_list_pages = 8;
-inline constexpr int hostile_albums = 7;
+// Every byte a body may have: the heavy pictures are this large.
+inline constexpr std::size_t heavy_picture_bytes = 16u * 1024 * 1024;
+
+inline constexpr int hostile_list_pages = 11;
+// Album 8 is all heavy garbage, album 9 all heavy JPEGs; list pages 9 and 10 link to them.
+inline constexpr int hostile_albums = 9;
 // How long the trickle waits between two bytes.
 inline constexpr int trickle_interval_ms = 1000;
 

@@ -1,0 +1,346 @@
+// A long session: thousands of the user's actions, at a user's pace and in
+// bursts (a second click within 50 ms of the first), while the site turns
+// hostile, goes down or answers 503 at random. Checked as it goes:
+// - every load ends: the busy strips go off within the loads' deadlines;
+// - once warmed up, resident memory grows by at most 5 MiB (measured idle,
+//   with what the allocator keeps free handed back, over three checks at the
+//   start and at the end: single readings swing by a few MiB);
+// - when idle, threads and open descriptors are back at their starting counts.
+// A crash ends the run with the crash. The deadlines are shortened so that a
+// trickling site cannot slow the run down; what they bound is the same.
+//
+// Usage: soak [seconds, default 120] [seed, default from the clock]
+// The exit status is 0 when every check held.
+
+#include "app/main_window.h"
+#include "app/preview_window.h"
+#include "bench/event_loop.h"
+#include "bench/memory.h"
+#include "bench/program.h"
+#include "bench/site_process.h"
+#include "browse/list_loader.h"
+#include "browse/navigation.h"
+#include "browse/state.h"
+#include "net/http.h"
+#include "net/origins.h"
+#include "res/resources.h"
+#include "toolkit/dialogs.h"
+#include "work/ui_thread.h"
+#include "work/workers.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace lumikko;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double growth_limit_mib = 5;
+// Settled every so many actions: waited until idle, and counted.
+constexpr int actions_between_checks = 100;
+constexpr int warm_up_actions = 300;
+constexpr std::size_t samples_averaged = 3;
+
+int entries(const char* folder) {
+    std::error_code error;
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder, error),
+                                          std::filesystem::directory_iterator()));
+}
+
+struct Idle {
+    int threads = 0, fds = 0;
+    double resident_mib = 0;
+    double live_mib = 0; // resident once the allocator has handed back what it keeps free
+};
+
+double mean(std::vector<double>::const_iterator from, std::vector<double>::const_iterator to) {
+    return std::accumulate(from, to, 0.0) / static_cast<double>(to - from);
+}
+
+class Soak {
+public:
+    Soak(bench::SiteProcess site, unsigned seed)
+        : site_(site)
+        , random_(seed) {}
+
+    // Runs for `seconds`; true when every check held.
+    bool run(int seconds);
+
+private:
+    using Action = std::function<void()>;
+    struct Named {
+        const char* name;
+        Action action;
+    };
+
+    int pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
+    void key(QWidget* to, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void click(const char* control);
+    std::vector<Named> main_window_actions();
+    std::vector<Named> preview_actions();
+    void switch_site();
+    bool settle(const char* after);
+    Idle idle_counts();
+    void check_idle(const Idle& start, const Idle& now);
+    double growth() const {
+        const auto n = static_cast<std::ptrdiff_t>(samples_averaged);
+        return live_.size() < 2 * samples_averaged
+                   ? 0
+                   : mean(live_.end() - n, live_.end()) - mean(live_.begin(), live_.begin() + n);
+    }
+    void fail(const std::string& what) {
+        std::printf("FAILED: %s\n", what.c_str());
+        failed_ = true;
+    }
+
+    bench::SiteProcess site_;
+    std::mt19937 random_;
+    QPointer<MainWindow> window_;
+    QTemporaryDir saves_;
+    std::array<int, 4> modes_{};
+    int actions_ = 0, messages_ = 0, saves_done_ = 0;
+    double longest_settle_ms_ = 0;
+    std::vector<double> live_; // idle, after the warm-up
+    bool failed_ = false;
+};
+
+void Soak::key(QWidget* to, int code, Qt::KeyboardModifiers modifiers) {
+    if (!to)
+        return;
+    QKeyEvent press(QEvent::KeyPress, code, modifiers);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers);
+    QApplication::sendEvent(to, &press);
+    QApplication::sendEvent(to, &release);
+}
+
+void Soak::click(const char* control) {
+    auto* button = window_->findChild<QAbstractButton*>(QString::fromUtf8(control));
+    if (button && button->isEnabled() && button->isVisible())
+        button->click();
+}
+
+// What a user does in the main window, the preview closed.
+std::vector<Soak::Named> Soak::main_window_actions() {
+    return {
+        {"next page", [this] { click("下一页"); }},
+        {"previous page", [this] { click("上一页"); }},
+        {"PageDown", [this] { key(window_, Qt::Key_PageDown); }},
+        {"PageUp", [this] { key(window_, Qt::Key_PageUp); }},
+        {"list button",
+         [this] {
+             const int n = pick(static_cast<int>(list_buttons.size()));
+             click(list_buttons[static_cast<std::size_t>(n)].control.data());
+         }},
+        {"search",
+         [this] {
+             static const std::array<const char*, 4> words{"情侣", "cat", "%zz/..", ""};
+             auto* box = window_->findChild<QLineEdit*>(QStringLiteral("编辑框1"));
+             if (!box)
+                 return;
+             const int n = pick(static_cast<int>(words.size()));
+             box->setText(QString::fromUtf8(words[static_cast<std::size_t>(n)]));
+             key(box, Qt::Key_Return);
+         }},
+        {"album", [this] { Q_EMIT window_->grid_slot(1 + pick(18))->pressed(); }},
+        {"album page", [this] { click(pick(2) ? "图形按钮4" : "图形按钮3"); }},
+        {"preview", [this] { Q_EMIT window_->avatar_slot(1 + pick(12))->pressed(); }},
+        {"F5", [this] { key(window_, Qt::Key_F5); }},
+        {"Backspace", [this] { key(window_, Qt::Key_Backspace); }},
+        {"arrows and Enter",
+         [this] {
+             for (int k = pick(4); k >= 0; --k)
+                 key(window_, pick(2) ? Qt::Key_Right : Qt::Key_Down);
+             key(window_, Qt::Key_Return);
+         }},
+        // Joining here with the page save: Ctrl+Shift+S into saves_, every file
+        // then compared byte for byte with what the site serves.
+        // Joining here with the favourites: Ctrl+D on a slot, the 收藏 page, and
+        // the database's quick_check at every settle.
+    };
+}
+
+// What a user does in the preview; it holds the main window until it closes.
+std::vector<Soak::Named> Soak::preview_actions() {
+    return {
+        {"Esc", [this] { key(window_->preview(), Qt::Key_Escape); }},
+        {"save",
+         [this] {
+             ++saves_done_;
+             key(window_->preview(), Qt::Key_S, Qt::ControlModifier);
+         }},
+        {"copy", [this] { key(window_->preview(), Qt::Key_C, Qt::ControlModifier); }},
+    };
+}
+
+void Soak::switch_site() {
+    // Mostly the ordinary site, as in life.
+    constexpr std::array<bench::SiteMode, 6> modes{
+        bench::SiteMode::normal,  bench::SiteMode::normal, bench::SiteMode::normal,
+        bench::SiteMode::hostile, bench::SiteMode::down,   bench::SiteMode::busy};
+    const bench::SiteMode mode =
+        modes[static_cast<std::size_t>(pick(static_cast<int>(modes.size())))];
+    bench::switch_site(site_, mode);
+    ++modes_[mode == bench::SiteMode::normal    ? 0
+             : mode == bench::SiteMode::hostile ? 1
+             : mode == bench::SiteMode::down    ? 2
+                                                : 3];
+}
+
+// Waits for every load to end, as far as the deadlines allow.
+bool Soak::settle(const char* after) {
+    const qint64 bound = (transfer_limits.page_deadline + 18 * transfer_limits.picture_deadline +
+                          transfer_limits.silence)
+                             .count();
+    QElapsedTimer clock;
+    clock.start();
+    const bool ended = bench::run_events_until(
+        [this] {
+            return running_workers() == 0 && window_ && !window_->tabs()->busy(0) &&
+                   !window_->tabs()->busy(1);
+        },
+        bound);
+    longest_settle_ms_ = std::max(longest_settle_ms_, static_cast<double>(clock.elapsed()));
+    if (!ended)
+        fail(std::string("a load did not end within its deadlines, after ") + after);
+    return ended;
+}
+
+Idle Soak::idle_counts() {
+    // Idle means no transfer and no connection kept for the next one either,
+    // and none of the threads Qt keeps for a while after it scaled a picture.
+    release_http();
+    QThreadPool::globalInstance()->waitForDone();
+    bench::run_events_for(50);
+    Idle idle{entries("/proc/self/task"), entries("/proc/self/fd"), bench::status_mib("VmRSS")};
+    malloc_trim(0);
+    idle.live_mib = bench::status_mib("VmRSS");
+    return idle;
+}
+
+void Soak::check_idle(const Idle& start, const Idle& now) {
+    if (now.threads != start.threads || now.fds != start.fds)
+        fail("idle with " + std::to_string(now.threads) + " threads and " +
+             std::to_string(now.fds) + " descriptors; at the start " +
+             std::to_string(start.threads) + " and " + std::to_string(start.fds));
+    if (actions_ >= warm_up_actions)
+        live_.push_back(now.live_mib);
+    if (growth() > growth_limit_mib)
+        fail("resident memory grew by " + std::to_string(growth()) + " MiB");
+}
+
+bool Soak::run(int seconds) {
+    set_message_dialog([this](QWidget*, const QString&) { ++messages_; });
+    set_confirm_dialog([](QWidget*, const QString&) { return false; });
+    set_save_dialog([this](QWidget*, const QString&, const QString&, const QString&) {
+        return std::optional<QString>(saves_.filePath(QString::number(saves_done_)));
+    });
+    window_ = new MainWindow(false);
+    window_->show();
+    bench::let_window_settle();
+    start_list_load();
+    settle("the first load");
+
+    const Idle start = idle_counts();
+    int next_check = actions_between_checks;
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<Named> in_window = main_window_actions(), in_preview = preview_actions();
+    std::string last = "start";
+    while (clock.elapsed() < seconds * 1000LL && !failed_ && window_) {
+        if (pick(25) == 0)
+            switch_site();
+        const std::vector<Named>& now = window_->preview() ? in_preview : in_window;
+        const Named& chosen = now[static_cast<std::size_t>(pick(static_cast<int>(now.size())))];
+        last = chosen.name;
+        chosen.action();
+        ++actions_;
+        // A second click hard on the first, now and then; else the user's pace.
+        if (pick(8) == 0 && !window_->preview()) {
+            bench::run_events_for(pick(50));
+            chosen.action();
+            ++actions_;
+        } else {
+            bench::run_events_for(pick(250));
+        }
+        if (actions_ < next_check)
+            continue;
+        next_check += actions_between_checks;
+        if (!settle(last.c_str()))
+            continue;
+        check_idle(start, idle_counts());
+    }
+    if (window_ && window_->preview())
+        window_->preview()->close();
+    bench::switch_site(site_, bench::SiteMode::normal);
+    settle("the end");
+    const Idle end = idle_counts();
+    check_idle(start, end);
+    if (live_.size() < 2 * samples_averaged)
+        std::printf("note: too few checks after the warm-up to measure memory growth\n");
+    std::string trend;
+    for (std::size_t k = 0; k < live_.size(); k += std::max<std::size_t>(1, live_.size() / 12)) {
+        char sample[16];
+        std::snprintf(sample, sizeof sample, " %.1f", live_[k]);
+        trend += sample;
+    }
+
+    std::printf("%d actions in %.0f s; site normal %d, hostile %d, down %d, 503 %d times; %d "
+                "messages, %d saves; longest wait for loads to end %.1f s\n",
+                actions_, static_cast<double>(clock.elapsed()) / 1000.0, modes_[0], modes_[1],
+                modes_[2], modes_[3], messages_, saves_done_, longest_settle_ms_ / 1000.0);
+    std::printf("idle: threads %d -> %d, descriptors %d -> %d; resident %.1f MiB at the end, "
+                "peak %.0f MiB; growth after the warm-up %.1f MiB (limit %.0f), idle MiB:%s\n",
+                start.threads, end.threads, start.fds, end.fds, end.resident_mib,
+                bench::status_mib("VmHWM"), growth(), growth_limit_mib, trend.c_str());
+    delete window_.data();
+    set_message_dialog({});
+    set_confirm_dialog({});
+    set_save_dialog({});
+    return !failed_;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 120;
+    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10))
+                                   : static_cast<unsigned>(std::random_device{}());
+    // The site first: forking is only safe before the program starts threads.
+    bench::SiteProcess site = bench::start_site(false);
+    if (site.port <= 0) {
+        std::printf("the demo site did not start\n");
+        return 1;
+    }
+    const bench::Program program(argc, argv);
+    site_origin = forum_origin = "http://127.0.0.1:" + std::to_string(site.port);
+    transfer_limits.silence = 3s;
+    transfer_limits.picture_deadline = 2s;
+    transfer_limits.page_deadline = 4s;
+    std::printf("soak: %d s, seed %u (soak %d %u makes the same choices)\n", seconds, seed, seconds,
+                seed);
+    std::fflush(stdout);
+
+    const bool held = Soak(site, seed).run(seconds);
+    stop_and_join_all_workers();
+    release_http();
+    bench::end_site(site);
+    std::printf("%s\n", held ? "every check held" : "a check failed");
+    return held ? 0 : 1;
+}
