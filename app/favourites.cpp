@@ -91,7 +91,7 @@ QString store_failure_message(StoreFailure failure) {
 }
 
 void toggle_favourite(QWidget* parent, const AvatarSource& source, const Bytes& bytes,
-                      std::function<void(bool kept)> done) {
+                      const std::function<void(bool kept)>& done) {
     if (!bytes.empty() || source.picture_url.empty() || favourites().contains(source.picture_url)) {
         done(toggle_now(parent, source, bytes));
         return;

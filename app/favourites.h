@@ -36,7 +36,7 @@ QString store_failure_message(StoreFailure failure);
 // its URL). Missing bytes are fetched on a worker first. A refusal is told over `parent`; `done`
 // runs on the UI thread with whether the avatar is kept now, unless `parent` is gone.
 void toggle_favourite(QWidget* parent, const AvatarSource& source, const Bytes& bytes,
-                      std::function<void(bool kept)> done);
+                      const std::function<void(bool kept)>& done);
 
 // A separator, then 收藏 or 取消收藏 (Ctrl+D), which runs `toggle`; disabled
 // when there is nothing to keep.

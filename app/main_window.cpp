@@ -91,7 +91,7 @@ void MainWindow::open_preview(int k) {
     // Bytes the slot did not keep come again first, for save and copy.
     QPointer<MainWindow> self(this);
     fetch_avatar_again(k, preview_fit(devicePixelRatioF()),
-                       [self, k, source](FetchResult fetched, QImage shown) {
+                       [self, k, source](FetchResult fetched, const QImage& shown) {
                            if (self)
                                self->on_avatar_fetched(k, source, std::move(fetched), shown);
                        });

@@ -129,7 +129,7 @@ private:
     // Whether bytes fetched again arrived whole; tells the user when not.
     bool fetched_again(const FetchResult& fetched);
     // Runs `use` with avatar slot k's bytes: those it keeps, else fetched again.
-    void with_avatar_bytes(int k, std::function<void(const Bytes&)> use);
+    void with_avatar_bytes(int k, const std::function<void(const Bytes&)>& use);
     void show_album_titles();
     void hide_panel(MessagePanel* panel);
     void update_where();

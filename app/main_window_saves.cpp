@@ -164,7 +164,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     event->ignore();
 }
 
-void MainWindow::with_avatar_bytes(int k, std::function<void(const Bytes&)> use) {
+void MainWindow::with_avatar_bytes(int k, const std::function<void(const Bytes&)>& use) {
     Canvas* slot = avatars_[static_cast<std::size_t>(k - 1)];
     if (slot->broken())
         return;

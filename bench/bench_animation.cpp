@@ -181,6 +181,7 @@ Result measure_apart(const std::vector<std::string>& pictures, const char* type,
 Result median(std::vector<Result> runs) {
     const auto middle = [&](auto field) {
         std::vector<double> values;
+        values.reserve(runs.size());
         for (const Result& r : runs)
             values.push_back(static_cast<double>(r.*field));
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());

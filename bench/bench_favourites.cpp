@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     std::vector<Bytes> pictures;
+    pictures.reserve(24);
     for (int n = 0; n < 24; ++n)
         pictures.push_back(avatar(n));
 

@@ -27,7 +27,8 @@ private:
 
 std::function<void(const std::string& job)> load_start_hook;
 
-void LoadSeries::start(std::string job, std::function<void(std::stop_token, int load)> routine) {
+void LoadSeries::start(const std::string& job,
+                       std::function<void(std::stop_token, int load)> routine) {
     // An older load would only be overwritten: stop its transfers too.
     stop_worker(worker_);
     const int load = ++load_;
@@ -69,7 +70,7 @@ void LoadSeries::tell(LoadStage stage) const {
 
 void load_pictures(const LoadSeries& series, int load, const TextArray& urls, PictureFit fit,
                    EmptyUrl empty, KeepBytes keep, std::stop_token stop,
-                   std::function<void(LoadedPicture)> place) {
+                   const std::function<void(LoadedPicture)>& place) {
     for (std::size_t k = 0; k < urls.size(); ++k) {
         if (urls[k].empty() && empty == EmptyUrl::no_picture)
             continue;

@@ -35,7 +35,7 @@ public:
     // UI thread: stops the running load, forgets its PageLoad and starts
     // `routine` on a worker with the new load's number; tells `started`. `job`
     // names the work in the log should it fail.
-    void start(std::string job, std::function<void(std::stop_token, int load)> routine);
+    void start(const std::string& job, std::function<void(std::stop_token, int load)> routine);
 
     // Worker: runs `fn` on the UI thread if `load` is still the newest by then
     // (and the window is there).
@@ -91,6 +91,6 @@ enum class EmptyUrl {
 // `fit`, and posts each to `place` through the series. Returns early on a stop.
 void load_pictures(const LoadSeries& series, int load, const TextArray& urls, PictureFit fit,
                    EmptyUrl empty, KeepBytes keep, std::stop_token stop,
-                   std::function<void(LoadedPicture)> place);
+                   const std::function<void(LoadedPicture)>& place);
 
 } // namespace lumikko

@@ -54,6 +54,7 @@ std::string moving_avatar(int side, std::uint64_t seed) {
 // A GIF of `count` frames of side x side, each a flat grey of its own.
 std::string grey_frames(int side, int count) {
     std::vector<std::string> frames;
+    frames.reserve(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k)
         frames.emplace_back(static_cast<std::size_t>(side) * side * 3, static_cast<char>(k * 2));
     return demo::encode_gif(frames, side, side, std::vector<int>(count, 100), true);

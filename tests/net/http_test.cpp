@@ -20,7 +20,7 @@ using test::RawServer;
 
 // The body of a picture request with the caller's own header lines, method and
 // proxy; with `headers`, the final answer's header block too.
-Bytes request_body(FetchRequest request, std::string* headers = nullptr) {
+Bytes request_body(const FetchRequest& request, std::string* headers = nullptr) {
     return http_request(request, {}, headers).body;
 }
 

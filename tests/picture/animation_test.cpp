@@ -17,6 +17,7 @@ namespace {
 // A GIF of `count` frames of w x h, frame k one flat grey of its own.
 Bytes flat_gif(int w, int h, int count, std::vector<int> delays = {}, bool loop = true) {
     std::vector<std::string> frames;
+    frames.reserve(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k)
         frames.emplace_back(static_cast<std::size_t>(w) * h * 3,
                             static_cast<char>(40 + (k * 170 / std::max(1, count - 1))));

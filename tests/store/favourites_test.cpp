@@ -35,6 +35,7 @@ Favourite favourite(int n) {
 
 std::vector<Text> urls(const std::vector<Favourite>& rows) {
     std::vector<Text> out;
+    out.reserve(rows.size());
     for (const Favourite& f : rows)
         out.push_back(f.picture_url);
     return out;
