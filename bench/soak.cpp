@@ -222,13 +222,47 @@ bool Soak::settle(const char* after) {
     return ended;
 }
 
+std::string thread_name(const std::filesystem::path& task) {
+    std::ifstream comm(task / "comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+int qt_pooled_threads() {
+    int count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+        count += thread_name(task.path()) == "Thread (pooled)" ? 1 : 0;
+    return count;
+}
+
+// The names of the process's threads and what its descriptors point at, to
+// say what was left over.
+std::string what_is_open() {
+    std::string out = " (threads:";
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        out += " " + thread_name(task.path());
+    out += "; descriptors:";
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        out += " " + std::filesystem::read_symlink(fd.path(), error).string();
+    }
+    return out + ")";
+}
+
 Idle Soak::idle_counts() {
     // Idle means no transfer and no connection kept for the next one either,
     // and none of the threads Qt keeps for a while after it scaled a picture.
     release_http();
     QThreadPool::globalInstance()->waitForDone();
     bench::run_events_for(50);
-    Idle idle{entries("/proc/self/task"), entries("/proc/self/fd"), bench::status_mib("VmRSS")};
+    // Qt keeps the threads of its own pools for half a minute after a smooth
+    // scale of a large picture used them, each with an event descriptor; they
+    // are Qt's, go by themselves, and are not counted.
+    const int pooled = qt_pooled_threads();
+    Idle idle{entries("/proc/self/task") - pooled, entries("/proc/self/fd") - pooled,
+              bench::status_mib("VmRSS")};
     malloc_trim(0);
     idle.live_mib = bench::status_mib("VmRSS");
     return idle;
@@ -238,7 +272,7 @@ void Soak::check_idle(const Idle& start, const Idle& now) {
     if (now.threads != start.threads || now.fds != start.fds)
         fail("idle with " + std::to_string(now.threads) + " threads and " +
              std::to_string(now.fds) + " descriptors; at the start " +
-             std::to_string(start.threads) + " and " + std::to_string(start.fds));
+             std::to_string(start.threads) + " and " + std::to_string(start.fds) + what_is_open());
     if (actions_ >= warm_up_actions)
         live_.push_back(now.live_mib);
     if (growth() > growth_limit_mib)
