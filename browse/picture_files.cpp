@@ -22,6 +22,12 @@ bool forbidden(unsigned char c) {
     return c < 0x20 || c == 0x7F || reserved.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// The C1 controls, U+0080 to U+009F, are two bytes: C2 80 to C2 9F.
+bool c1_control(std::string_view name, std::size_t i, std::size_t unit) {
+    return unit == 2 && static_cast<unsigned char>(name[i]) == 0xC2 &&
+           static_cast<unsigned char>(name[i + 1]) < 0xA0;
+}
+
 bool trimmed_at_end(char c) {
     return c == '.' || c == ' ';
 }
@@ -65,7 +71,8 @@ Text safe_file_name(std::string_view name, std::string_view fallback, std::size_
         const bool too_long = safe.size() + (valid ? unit : 1) > max_bytes;
         if (too_long)
             break;
-        if (!valid || (unit == 1 && forbidden(static_cast<unsigned char>(name[i]))))
+        if (!valid || (unit == 1 && forbidden(static_cast<unsigned char>(name[i]))) ||
+            c1_control(name, i, unit))
             safe += '_';
         else
             safe.append(name.substr(i, unit));
@@ -77,8 +84,18 @@ Text safe_file_name(std::string_view name, std::string_view fallback, std::size_
         safe.pop_back();
     if (safe.empty())
         return Text(fallback);
-    if (device_name(safe))
+    if (device_name(safe)) {
         safe.insert(0, "_");
+        // The mark may take the last character's room: that character goes,
+        // whole, and what it leaves at the end is trimmed again.
+        while (safe.size() > max_bytes) {
+            while ((static_cast<unsigned char>(safe.back()) & 0xC0) == 0x80)
+                safe.pop_back();
+            safe.pop_back();
+        }
+        while (trimmed_at_end(safe.back()))
+            safe.pop_back();
+    }
     return safe;
 }
 

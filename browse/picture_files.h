@@ -15,9 +15,10 @@ namespace lumikko {
 inline constexpr std::size_t max_file_name_bytes = 200;
 
 // `name` made safe as one file or folder name: separators, the characters
-// Windows forbids and control characters become "_", invalid UTF-8 too; no
-// leading dot, no trailing dot or space, at most max_bytes bytes of UTF-8 (cut
-// between characters). `fallback` (safe already) when nothing is left.
+// Windows forbids and control characters (C0, DEL and C1) become "_", invalid
+// UTF-8 too; no leading dot, no trailing dot or space, no device name, at most
+// max_bytes bytes of UTF-8 (cut between characters). `fallback` (safe already)
+// when nothing is left.
 Text safe_file_name(std::string_view name, std::string_view fallback,
                     std::size_t max_bytes = max_file_name_bytes);
 

@@ -34,6 +34,7 @@ TEST(SafeFileName, MakesHostileNamesSafe) {
         {"   ", "fallback"},
         {"name. . ", "name"},
         {"tab\there\nnew\x7F", "tab_here_new_"},
+        {"next\xC2\x85line\xC2\x9F no-break\xC2\xA0space", "next_line_ no-break\xC2\xA0space"},
         {"bad \xFF\xFE utf8", "bad __ utf8"},
         {"cut \xE5\xA4", "cut __"},
         {long_name, std::string(199, 'a')},
@@ -42,6 +43,10 @@ TEST(SafeFileName, MakesHostileNamesSafe) {
         {"nul.txt", "_nul.txt"},
         {"com1", "_com1"},
         {"console", "console"},
+        // The device mark never takes a name past the limit.
+        {"con." + std::string(196, 'x'), "_con." + std::string(195, 'x')},
+        {"aux." + std::string(193, 'x') + "头", "_aux." + std::string(193, 'x')},
+        {"prn.x" + std::string(194, ' ') + "z", "_prn.x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(safe_file_name(c.name, "fallback"), c.safe) << c.name;
