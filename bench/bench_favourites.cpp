@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         opening.start();
         store.open(many);
         // At start-up, on the UI thread: the whole file is checked before use.
-        std::printf("opening the store of 10,000 (with its quick check): %.1f ms\n",
+        std::printf("opening the store of 10,000 (with its integrity check): %.1f ms\n",
                     static_cast<double>(opening.nsecsElapsed()) / 1e6);
         const auto time_page = [&](int n) {
             std::vector<double> t;

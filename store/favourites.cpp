@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace lumikko {
 
@@ -117,8 +119,52 @@ int user_version(sqlite3* db) {
     return version.step() == SQLITE_ROW ? static_cast<int>(version.integer(0)) : 0;
 }
 
+// Every table, index and trigger of a database, with the text that made it;
+// nothing when it cannot be read (another copy busy with it, say).
+std::optional<std::string> schema_of(sqlite3* db) {
+    Statement rows(db, "SELECT type, name, ifnull(sql, '') FROM sqlite_master ORDER BY name");
+    std::string schema;
+    int rc = SQLITE_OK;
+    while ((rc = rows.step()) == SQLITE_ROW)
+        schema += rows.text(0) + ' ' + rows.text(1) + ' ' + rows.text(2) + '\n';
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return schema;
+}
+
+// Whether a sound database at schema `version` holds exactly what this
+// program makes up to that version: a table of other columns, an extra
+// trigger or a constraint that refuses our rows would refuse every change.
+// Compared with the schema made afresh in memory; nothing when either cannot
+// be read, which is given the benefit of the doubt.
+std::optional<bool> shaped_like_ours(sqlite3* db, int version) {
+    sqlite3* fresh = nullptr;
+    bool made = sqlite3_open(":memory:", &fresh) == SQLITE_OK;
+    for (int step = 0; made && step < version; ++step)
+        made = exec(fresh, migrations[step]) == SQLITE_OK;
+    const std::optional<std::string> expected = made ? schema_of(fresh) : std::nullopt;
+    sqlite3_close(fresh);
+    const std::optional<std::string> found = schema_of(db);
+    if (!expected || !found)
+        return std::nullopt;
+    return *found == *expected;
+}
+
+// What reading the file gave when it cannot serve as our database: not a
+// database, damaged, or one SQLite cannot read at all (a schema format it does
+// not know, an index on a collation it lacks). Some damage, such as a pointer
+// map that points past the file, SQLite reports as out of memory. A busy or
+// locked file is none of these: another copy is using it.
 bool is_broken(int rc) {
-    return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_ERROR:
+    case SQLITE_NOMEM:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Renames the database and its write-ahead files to <path>.broken-<time>…; the
@@ -183,6 +229,7 @@ StoreOpening Favourites::open(const QString& path) {
         }
         const QString moved = opening.moved_aside;
         opening = open_checked(path);
+        opening.broken = true;
         opening.moved_aside = moved;
     }
     if (!opening.ok)
@@ -211,7 +258,10 @@ StoreOpening Favourites::open_checked(const QString& path) {
     read_only_ = sqlite3_db_readonly(db_, "main") == 1;
 
     {
-        auto check = std::make_unique<Statement>(db_, "PRAGMA quick_check");
+        // The full check, not the quick one: an index out of step with its
+        // table passes the quick check and then refuses every change. On
+        // 10,000 favourites it costs about a tenth more (30 ms against 27).
+        auto check = std::make_unique<Statement>(db_, "PRAGMA integrity_check");
         int rc = check->step();
         if (read_only_ && ((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_READONLY)) {
             // The log's index cannot be made beside the file (a folder that
@@ -222,7 +272,7 @@ StoreOpening Favourites::open_checked(const QString& path) {
             if (!connect(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri))
                 return opening;
             read_only_ = true;
-            check = std::make_unique<Statement>(db_, "PRAGMA quick_check");
+            check = std::make_unique<Statement>(db_, "PRAGMA integrity_check");
             rc = check->step();
         }
         if (is_broken(rc) || (rc == SQLITE_ROW && check->text(0) != "ok")) {
@@ -235,7 +285,18 @@ StoreOpening Favourites::open_checked(const QString& path) {
             return opening;
         }
     }
+    // The version and the schema read in one snapshot: another copy may be
+    // making the file ours at this very moment.
+    exec(db_, "BEGIN");
     const int from = user_version(db_);
+    // A sound database whose tables are not ours (a favourites table of other
+    // columns, say) would refuse every change: it goes aside like a broken
+    // one, judged before anything is written to it. One that cannot be moved
+    // is read as it is.
+    std::optional<bool> ours;
+    if (!read_only_ && from <= favourites_schema_version)
+        ours = from < 0 ? std::optional(false) : shaped_like_ours(db_, from); // below 0: not ours
+    exec(db_, "COMMIT");
     if (from > favourites_schema_version) {
         // A newer program's file: looked at, never changed.
         if (!read_only_ && !connect(SQLITE_OPEN_READONLY, file))
@@ -246,11 +307,19 @@ StoreOpening Favourites::open_checked(const QString& path) {
         opening.ok = true;
         return opening;
     }
+    if (ours.has_value() && !*ours) {
+        opening.broken = true;
+        opening.error = QStringLiteral("the database holds tables of another shape");
+        return opening;
+    }
     if (!read_only_) {
         // A folder that cannot be written leaves both undone; changes then
-        // say so when they are refused.
-        exec(db_, "PRAGMA journal_mode=WAL");
-        migrate(from);
+        // say so when they are refused. A file whose format only a newer
+        // SQLite writes is read only from here on.
+        if ((exec(db_, "PRAGMA journal_mode=WAL") & 0xff) == SQLITE_READONLY)
+            read_only_ = true;
+        else
+            migrate(from);
     }
     if (!read_only_) {
         // With WAL this still never corrupts the file; a power cut may only
@@ -268,7 +337,7 @@ bool Favourites::migrate(int from) {
         return false;
     // Another copy may have migrated while this one waited for the lock.
     int at = user_version(db_);
-    bool ok = at <= favourites_schema_version;
+    bool ok = at >= 0 && at <= favourites_schema_version;
     for (; ok && at < favourites_schema_version; ++at)
         ok = exec(db_, migrations[at]) == SQLITE_OK;
     const std::string set_version =

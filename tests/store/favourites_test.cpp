@@ -206,6 +206,18 @@ TEST(FavouritesBrokenFile, IsMovedAsideAndANewOneStarted) {
                  c = static_cast<char>(generator.bounded(256));
              file.write(noise);
          }},
+        // Sound as a database, but not ours: every change would be refused.
+        {"a favourites table of other columns",
+         [](const QString& path) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db,
+                                    "CREATE TABLE favourites (id INTEGER PRIMARY KEY, url TEXT);"
+                                    "PRAGMA user_version = 1;",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         }},
         {"truncated",
          [](const QString& path) {
              {
