@@ -1,0 +1,97 @@
+// Any bytes found where the favourites database should be: opening them never
+// crashes, and ends one of two ways, never half of each. Either the file is
+// opened as it is (nothing moved aside; a favourite can be kept and dropped
+// unless the file is read only, when a change says so), or it is moved aside whole, byte for byte, and a
+// new, empty database takes its place.
+//
+// Input: the database file's bytes.
+
+#include "fuzz/fuzz_support.h"
+#include "store/favourites.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace lumikko;
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // One folder for the whole run, emptied for each input; in memory where
+    // the system has it, as a quick disk.
+    static const QTemporaryDir folder(QFileInfo(QStringLiteral("/dev/shm")).isDir()
+                                          ? QStringLiteral("/dev/shm/lumikko-store-fuzz-XXXXXX")
+                                          : QDir::tempPath() + "/lumikko-store-fuzz-XXXXXX");
+    if (!folder.isValid())
+        std::abort();
+    QDir dir(folder.path());
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        dir.remove(name);
+
+    const QString path = dir.filePath(QStringLiteral("favourites.sqlite"));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            std::abort();
+    }
+
+    Favourites store;
+    const StoreOpening opening = store.open(path);
+    // The folder can be written: whatever the file held, there is a database.
+    if (!opening.ok)
+        std::fprintf(stderr, "not opened: %s\n", qPrintable(opening.error));
+    FUZZ_CHECK(opening.ok);
+    FUZZ_CHECK(store.is_open());
+    const QStringList aside =
+        dir.entryList({QStringLiteral("favourites.sqlite.broken-*")}, QDir::Files);
+
+    if (opening.broken) {
+        // Moved aside whole, and a new database in its place.
+        FUZZ_CHECK(!opening.moved_aside.isEmpty());
+        FUZZ_CHECK(aside.size() == 1);
+        FUZZ_CHECK(read_all(opening.moved_aside) == bytes);
+        FUZZ_CHECK(!store.read_only());
+        FUZZ_CHECK(store.count() == 0);
+    } else {
+        // Opened as it is: nothing moved.
+        FUZZ_CHECK(opening.moved_aside.isEmpty());
+        FUZZ_CHECK(aside.isEmpty());
+        FUZZ_CHECK(store.count() >= 0);
+        FUZZ_CHECK(store.page_count() >= 1);
+        static_cast<void>(store.page(1));
+    }
+
+    if (!store.read_only()) {
+        Favourite kept;
+        kept.picture_url = "http://fuzz.invalid/kept.png";
+        kept.bytes = "\x89PNG\r\n\x1A\n not decoded here";
+        kept.added = 1;
+        const bool there = store.contains(kept.picture_url);
+        FUZZ_CHECK(store.add(kept) == StoreFailure::none);
+        FUZZ_CHECK(store.contains(kept.picture_url));
+        if (!there) {
+            FUZZ_CHECK(store.drop(kept.picture_url) == StoreFailure::none);
+            FUZZ_CHECK(!store.contains(kept.picture_url));
+        }
+    } else {
+        // Written by a newer program, or in a format only a newer SQLite
+        // writes: looked at, never changed, and a change says why.
+        const StoreFailure refused = store.add(Favourite{0, "http://fuzz.invalid/k.png", "k"});
+        FUZZ_CHECK(refused == StoreFailure::newer_version || refused == StoreFailure::read_only);
+    }
+    return 0;
+}
