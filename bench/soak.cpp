@@ -5,13 +5,19 @@
 // - once warmed up, resident memory grows by at most 5 MiB (measured idle,
 //   with what the allocator keeps free handed back, over three checks at the
 //   start and at the end: single readings swing by a few MiB);
-// - when idle, threads and open descriptors are back at their starting counts.
-// A crash ends the run with the crash. The deadlines are shortened so that a
+// - when idle, threads and open descriptors are back at their starting counts;
+// - every file saved (the album page, the preview's picture) and every
+//   favourite kept holds exactly the bytes the site serves for its address;
+// - the favourites database passes SQLite's integrity check (which includes
+//   the quick check).
+// A crash ends the run with the crash. Under AddressSanitizer its quarantine
+// holds freed memory back, so growth is reported but not judged there. The deadlines are shortened so that a
 // trickling site cannot slow the run down; what they bound is the same.
 //
 // Usage: soak [seconds, default 120] [seed, default from the clock]
 // The exit status is 0 when every check held.
 
+#include "app/favourites.h"
 #include "app/main_window.h"
 #include "app/preview_window.h"
 #include "bench/event_loop.h"
@@ -25,16 +31,22 @@
 #include "net/origins.h"
 #include "res/resources.h"
 #include "toolkit/dialogs.h"
+#include "tools/demo-site/demo_site.h"
+#include "tools/demo-site/hostile.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <malloc.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -44,7 +56,9 @@
 #include <functional>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace lumikko;
@@ -57,6 +71,52 @@ constexpr double growth_limit_mib = 5;
 constexpr int actions_between_checks = 100;
 constexpr int warm_up_actions = 300;
 constexpr std::size_t samples_averaged = 3;
+// The store's own three, and the two SQLite keeps for reuse (see idle_counts).
+constexpr int max_store_descriptors = 5;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memory_judged = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memory_judged = false;
+#else
+constexpr bool memory_judged = true;
+#endif
+#else
+constexpr bool memory_judged = true;
+#endif
+
+QByteArray digest(std::string_view bytes) {
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Sha256);
+}
+
+// The bytes the site serves for `url` in whichever mode serves it: the hostile
+// pictures have addresses of their own, everything else is the ordinary site,
+// and both are pure functions of the address. Nothing for an answer that never
+// arrives whole (cut, trickling, refused).
+std::optional<std::string> served(const std::string& origin, std::string url) {
+    for (int hops = 0; hops < 8; ++hops) {
+        if (!url.starts_with(origin))
+            return std::nullopt;
+        const std::string target = url.substr(origin.size());
+        const auto hostile = demo::hostile_answer(origin, target, own_version);
+        if (!hostile) {
+            demo::Answer answer = demo::answer(origin, target, own_version);
+            return answer.status == 200 ? std::optional(std::move(answer.body)) : std::nullopt;
+        }
+        if (hostile->kind == demo::HostileAnswer::Kind::redirect) {
+            url = hostile->location.starts_with('/') ? origin + hostile->location
+                                                     : hostile->location;
+            continue;
+        }
+        if (hostile->kind != demo::HostileAnswer::Kind::whole || hostile->status != 200 ||
+            !hostile->body)
+            return std::nullopt;
+        return *hostile->body;
+    }
+    return std::nullopt;
+}
 
 int entries(const char* folder) {
     std::error_code error;
@@ -66,6 +126,7 @@ int entries(const char* folder) {
 
 struct Idle {
     int threads = 0, fds = 0;
+    int store_fds = 0; // on the favourites database, counted apart
     double resident_mib = 0;
     double live_mib = 0; // resident once the allocator has handed back what it keeps free
 };
@@ -78,7 +139,8 @@ class Soak {
 public:
     Soak(bench::SiteProcess site, unsigned seed)
         : site_(site)
-        , random_(seed) {}
+        , random_(seed)
+        , origin_("http://127.0.0.1:" + std::to_string(site.port)) {}
 
     // Runs for `seconds`; true when every check held.
     bool run(int seconds);
@@ -99,6 +161,10 @@ private:
     bool settle(const char* after);
     Idle idle_counts();
     void check_idle(const Idle& start, const Idle& now);
+    // The album page's addresses, whose bytes a save or a favourite may hold.
+    void note_album_page();
+    void check_saved_files();
+    void check_favourites();
     double growth() const {
         const auto n = static_cast<std::ptrdiff_t>(samples_averaged);
         return live_.size() < 2 * samples_averaged
@@ -114,8 +180,15 @@ private:
     std::mt19937 random_;
     QPointer<MainWindow> window_;
     QTemporaryDir saves_;
+    QTemporaryDir store_;
+    std::string origin_;
+    // The digests of what the site serves at the addresses seen, and by address.
+    std::set<QByteArray> served_digests_;
+    std::unordered_map<std::string, QByteArray> digest_of_;
+    std::set<QString> checked_files_;
     std::array<int, 4> modes_{};
-    int actions_ = 0, messages_ = 0, saves_done_ = 0;
+    int actions_ = 0, messages_ = 0, saves_done_ = 0, page_saves_ = 0, keeps_ = 0;
+    int files_checked_ = 0, favourites_checked_ = 0;
     double longest_settle_ms_ = 0;
     std::vector<double> live_; // idle, after the warm-up
     bool failed_ = false;
@@ -169,10 +242,19 @@ std::vector<Soak::Named> Soak::main_window_actions() {
                  key(window_, pick(2) ? Qt::Key_Right : Qt::Key_Down);
              key(window_, Qt::Key_Return);
          }},
-        // Joining here with the page save: Ctrl+Shift+S into saves_, every file
-        // then compared byte for byte with what the site serves.
-        // Joining here with the favourites: Ctrl+D on a slot, the 收藏 page, and
-        // the database's quick_check at every settle.
+        {"save the page",
+         [this] {
+             // Ctrl+Shift+S on the album page; each save into a folder of its own.
+             ++page_saves_;
+             key(window_, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+        {"keep or drop",
+         [this] {
+             ++keeps_;
+             window_->toggle_album_favourite(1 + pick(12));
+         }},
+        {"favourites", [this] { key(window_, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"favourites page", [this] { key(window_, pick(2) ? Qt::Key_PageDown : Qt::Key_PageUp); }},
     };
 }
 
@@ -186,6 +268,11 @@ std::vector<Soak::Named> Soak::preview_actions() {
              key(window_->preview(), Qt::Key_S, Qt::ControlModifier);
          }},
         {"copy", [this] { key(window_->preview(), Qt::Key_C, Qt::ControlModifier); }},
+        {"keep or drop",
+         [this] {
+             ++keeps_;
+             key(window_->preview(), Qt::Key_D, Qt::ControlModifier);
+         }},
     };
 }
 
@@ -222,11 +309,90 @@ bool Soak::settle(const char* after) {
     return ended;
 }
 
+// Noted after every action: a slot may still show a page's avatar after the
+// next page's addresses have come, and a save or a keep takes what it shows.
+void Soak::note_album_page() {
+    for (const Text& url : album_picture_urls) {
+        if (url.empty() || digest_of_.contains(url))
+            continue;
+        const std::optional<std::string> bytes = served(origin_, url);
+        const QByteArray d = bytes ? digest(*bytes) : QByteArray();
+        digest_of_.emplace(url, d);
+        if (!d.isEmpty())
+            served_digests_.insert(d);
+    }
+}
+
+// Every file saved since the last look is one the site served, byte for byte.
+void Soak::check_saved_files() {
+    QDirIterator files(saves_.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (checked_files_.contains(path))
+            continue;
+        checked_files_.insert(path);
+        ++files_checked_;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fail("a saved file cannot be read: " + path.toStdString());
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        if (!served_digests_.contains(digest(std::string_view(bytes.constData(),
+                                                              static_cast<std::size_t>(bytes.size())))))
+            fail("a saved file holds bytes the site never served: " + path.toStdString() + " (" +
+                 std::to_string(bytes.size()) + " bytes)");
+    }
+}
+
+// The database is sound, and every favourite holds what the site served for it.
+void Soak::check_favourites() {
+    const QByteArray path = QFile::encodeName(favourites().path());
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        fail("the favourites database cannot be opened to check it");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* check = nullptr;
+    std::string verdict = "no answer";
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW)
+        verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    if (verdict != "ok")
+        fail("the favourites database fails its integrity check: " + verdict);
+
+    favourites().for_each([this](const Favourite& kept) {
+        ++favourites_checked_;
+        const auto known = digest_of_.find(kept.picture_url);
+        if (known == digest_of_.end() || known->second != digest(kept.bytes)) {
+            fail("a favourite holds bytes the site never served for it: " + kept.picture_url);
+            return false;
+        }
+        return true;
+    });
+}
+
 std::string thread_name(const std::filesystem::path& task) {
     std::ifstream comm(task / "comm");
     std::string name;
     std::getline(comm, name);
     return name;
+}
+
+// Descriptors open on the favourites database, its log and its index.
+int store_descriptors(const QString& database) {
+    const std::string prefix = QFile::encodeName(database).toStdString();
+    int count = 0;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        count += std::filesystem::read_symlink(fd.path(), unreadable).string().starts_with(prefix);
+    }
+    return count;
 }
 
 int qt_pooled_threads() {
@@ -261,22 +427,32 @@ Idle Soak::idle_counts() {
     // scale of a large picture used them, each with an event descriptor; they
     // are Qt's, go by themselves, and are not counted.
     const int pooled = qt_pooled_threads();
-    Idle idle{entries("/proc/self/task") - pooled, entries("/proc/self/fd") - pooled,
-              bench::status_mib("VmRSS")};
+    // The store's connection holds three descriptors on the database. SQLite
+    // keeps a closed connection's descriptors while another holds locks on the
+    // file, and gives them to the next connection that opens it alike: the
+    // reading connections leave the two of one (its database and its log).
+    const int store = store_descriptors(favourites().path());
+    Idle idle{entries("/proc/self/task") - pooled, entries("/proc/self/fd") - pooled - store,
+              store, bench::status_mib("VmRSS")};
     malloc_trim(0);
     idle.live_mib = bench::status_mib("VmRSS");
     return idle;
 }
 
 void Soak::check_idle(const Idle& start, const Idle& now) {
+    if (now.store_fds > max_store_descriptors)
+        fail("idle with " + std::to_string(now.store_fds) +
+             " descriptors on the favourites database" + what_is_open());
     if (now.threads != start.threads || now.fds != start.fds)
         fail("idle with " + std::to_string(now.threads) + " threads and " +
              std::to_string(now.fds) + " descriptors; at the start " +
              std::to_string(start.threads) + " and " + std::to_string(start.fds) + what_is_open());
     if (actions_ >= warm_up_actions)
         live_.push_back(now.live_mib);
-    if (growth() > growth_limit_mib)
+    if (memory_judged && growth() > growth_limit_mib)
         fail("resident memory grew by " + std::to_string(growth()) + " MiB");
+    check_saved_files();
+    check_favourites();
 }
 
 bool Soak::run(int seconds) {
@@ -285,6 +461,24 @@ bool Soak::run(int seconds) {
     set_save_dialog([this](QWidget*, const QString&, const QString&, const QString&) {
         return std::optional<QString>(saves_.filePath(QString::number(saves_done_)));
     });
+    set_folder_dialog([this](QWidget*, const QString&) {
+        const QString folder = saves_.filePath(QStringLiteral("page-%1").arg(page_saves_));
+        QDir().mkpath(folder);
+        return std::optional<QString>(folder);
+    });
+    // The save's report: read, and the folder not opened.
+    set_report_dialog([](QWidget*, const QString&, const QString&, const QString&) { return false; });
+    const QString store_problem =
+        open_favourites(store_.filePath(QStringLiteral("favourites.sqlite")));
+    if (!store_problem.isEmpty()) {
+        fail("the favourites did not open: " + store_problem.toStdString());
+        return false;
+    }
+    // Before an album opens, its slots show the program's own samples, which
+    // the preview saves like any avatar.
+    for (int n = 1; n <= 12; ++n)
+        served_digests_.insert(digest(
+            resource_bytes(QStringLiteral(":/res/samples/sample%1.jpg").arg(n, 2, 10, QChar('0')))));
     window_ = new MainWindow(false);
     window_->show();
     bench::let_window_settle();
@@ -304,11 +498,13 @@ bool Soak::run(int seconds) {
         const Named& chosen = now[static_cast<std::size_t>(pick(static_cast<int>(now.size())))];
         last = chosen.name;
         chosen.action();
+        note_album_page();
         ++actions_;
         // A second click hard on the first, now and then; else the user's pace.
         if (pick(8) == 0 && !window_->preview()) {
             bench::run_events_for(pick(50));
             chosen.action();
+            note_album_page();
             ++actions_;
         } else {
             bench::run_events_for(pick(250));
@@ -336,17 +532,27 @@ bool Soak::run(int seconds) {
     }
 
     std::printf("%d actions in %.0f s; site normal %d, hostile %d, down %d, 503 %d times; %d "
-                "messages, %d saves; longest wait for loads to end %.1f s\n",
+                "messages, %d preview saves, %d page saves, %d keeps and drops; longest wait for "
+                "loads to end %.1f s\n",
                 actions_, static_cast<double>(clock.elapsed()) / 1000.0, modes_[0], modes_[1],
-                modes_[2], modes_[3], messages_, saves_done_, longest_settle_ms_ / 1000.0);
+                modes_[2], modes_[3], messages_, saves_done_, page_saves_, keeps_,
+                longest_settle_ms_ / 1000.0);
+    std::printf("saved files checked byte for byte: %d; favourites checked: %d at the checks, %d "
+                "kept at the end; %zu addresses noted; descriptors on the database at the end %d\n",
+                files_checked_, favourites_checked_, favourites().count(), digest_of_.size(),
+                end.store_fds);
     std::printf("idle: threads %d -> %d, descriptors %d -> %d; resident %.1f MiB at the end, "
-                "peak %.0f MiB; growth after the warm-up %.1f MiB (limit %.0f), idle MiB:%s\n",
+                "peak %.0f MiB; growth after the warm-up %.1f MiB (limit %.0f%s), idle MiB:%s\n",
                 start.threads, end.threads, start.fds, end.fds, end.resident_mib,
-                bench::status_mib("VmHWM"), growth(), growth_limit_mib, trend.c_str());
+                bench::status_mib("VmHWM"), growth(), growth_limit_mib,
+                memory_judged ? "" : ", not judged under AddressSanitizer", trend.c_str());
     delete window_.data();
+    favourites().close();
     set_message_dialog({});
     set_confirm_dialog({});
     set_save_dialog({});
+    set_folder_dialog({});
+    set_report_dialog({});
     return !failed_;
 }
 

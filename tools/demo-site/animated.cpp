@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace lumikko::demo {
@@ -49,10 +50,17 @@ bool put_frame(GifFileType* gif, const std::string& rgb, int width, int height, 
     }
     int colours = 256;
     std::array<GifColorType, 256> palette{};
-    if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours,
-                          red.data(), green.data(), blue.data(), indices.data(),
-                          palette.data()) != GIF_OK)
-        return false;
+    {
+        // giflib's quantizer sorts through a file-level variable: two frames
+        // quantized at once, on two of the site's threads, come out mixed, and
+        // the same address would serve different bytes.
+        static std::mutex quantizer;
+        const std::lock_guard lock(quantizer);
+        if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              &colours, red.data(), green.data(), blue.data(), indices.data(),
+                              palette.data()) != GIF_OK)
+            return false;
+    }
     const std::unique_ptr<ColorMapObject, MapFreer> map(GifMakeMapObject(256, palette.data()));
 
     GraphicsControlBlock control{};
