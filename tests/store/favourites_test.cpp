@@ -188,6 +188,13 @@ TEST_F(FavouritesTest, TwoConnectionsAddingAtOnceLoseNothing) {
     EXPECT_EQ(store.count(), 300);
 }
 
+void run_sql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
 // A file that is not a sound database is moved aside, unchanged, and a new
 // one started.
 TEST(FavouritesBrokenFile, IsMovedAsideAndANewOneStarted) {
@@ -206,18 +213,20 @@ TEST(FavouritesBrokenFile, IsMovedAsideAndANewOneStarted) {
                  c = static_cast<char>(generator.bounded(256));
              file.write(noise);
          }},
-        // Sound as a database, but not ours: every change would be refused.
+        // Sound as databases, but not ours: every change would be refused, or
+        // the version would lead nowhere.
         {"a favourites table of other columns",
          [](const QString& path) {
-             sqlite3* db = nullptr;
-             ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-             EXPECT_EQ(sqlite3_exec(db,
-                                    "CREATE TABLE favourites (id INTEGER PRIMARY KEY, url TEXT);"
-                                    "PRAGMA user_version = 1;",
-                                    nullptr, nullptr, nullptr),
-                       SQLITE_OK);
-             sqlite3_close(db);
+             run_sql(path, "CREATE TABLE favourites (id INTEGER PRIMARY KEY, url TEXT);"
+                           "PRAGMA user_version = 1;");
          }},
+        {"our tables with a trigger that refuses every row",
+         [](const QString& path) {
+             Favourites{}.open(path);
+             run_sql(path, "CREATE TRIGGER no BEFORE INSERT ON favourites"
+                           " BEGIN SELECT RAISE(ABORT, 'no'); END;");
+         }},
+        {"a version below 0", [](const QString& path) { run_sql(path, "PRAGMA user_version = -3;"); }},
         {"truncated",
          [](const QString& path) {
              {
