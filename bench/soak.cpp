@@ -11,8 +11,8 @@
 // - the favourites database passes SQLite's integrity check (which includes
 //   the quick check).
 // A crash ends the run with the crash. Under AddressSanitizer its quarantine
-// holds freed memory back, so growth is reported but not judged there. The deadlines are shortened so that a
-// trickling site cannot slow the run down; what they bound is the same.
+// holds freed memory back, so growth is reported but not judged there. The deadlines are shortened
+// so that a trickling site cannot slow the run down; what they bound is the same.
 //
 // Usage: soak [seconds, default 120] [seed, default from the clock]
 // The exit status is 0 when every check held.
@@ -87,8 +87,9 @@ constexpr bool memory_judged = true;
 #endif
 
 QByteArray digest(std::string_view bytes) {
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                    QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(
+        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+        QCryptographicHash::Sha256);
 }
 
 // The bytes the site serves for `url` in whichever mode serves it: the hostile
@@ -106,8 +107,8 @@ std::optional<std::string> served(const std::string& origin, std::string url) {
             return answer.status == 200 ? std::optional(std::move(answer.body)) : std::nullopt;
         }
         if (hostile->kind == demo::HostileAnswer::Kind::redirect) {
-            url = hostile->location.starts_with('/') ? origin + hostile->location
-                                                     : hostile->location;
+            url =
+                hostile->location.starts_with('/') ? origin + hostile->location : hostile->location;
             continue;
         }
         if (hostile->kind != demo::HostileAnswer::Kind::whole || hostile->status != 200 ||
@@ -253,7 +254,8 @@ std::vector<Soak::Named> Soak::main_window_actions() {
              ++keeps_;
              window_->toggle_album_favourite(1 + pick(12));
          }},
-        {"favourites", [this] { key(window_, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"favourites",
+         [this] { key(window_, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier); }},
         {"favourites page", [this] { key(window_, pick(2) ? Qt::Key_PageDown : Qt::Key_PageUp); }},
     };
 }
@@ -338,8 +340,8 @@ void Soak::check_saved_files() {
             continue;
         }
         const QByteArray bytes = file.readAll();
-        if (!served_digests_.contains(digest(std::string_view(bytes.constData(),
-                                                              static_cast<std::size_t>(bytes.size())))))
+        if (!served_digests_.contains(digest(
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))))
             fail("a saved file holds bytes the site never served: " + path.toStdString() + " (" +
                  std::to_string(bytes.size()) + " bytes)");
     }
@@ -432,8 +434,8 @@ Idle Soak::idle_counts() {
     // file, and gives them to the next connection that opens it alike: the
     // reading connections leave the two of one (its database and its log).
     const int store = store_descriptors(favourites().path());
-    Idle idle{entries("/proc/self/task") - pooled, entries("/proc/self/fd") - pooled - store,
-              store, bench::status_mib("VmRSS")};
+    Idle idle{entries("/proc/self/task") - pooled, entries("/proc/self/fd") - pooled - store, store,
+              bench::status_mib("VmRSS")};
     malloc_trim(0);
     idle.live_mib = bench::status_mib("VmRSS");
     return idle;
@@ -467,7 +469,8 @@ bool Soak::run(int seconds) {
         return std::optional<QString>(folder);
     });
     // The save's report: read, and the folder not opened.
-    set_report_dialog([](QWidget*, const QString&, const QString&, const QString&) { return false; });
+    set_report_dialog(
+        [](QWidget*, const QString&, const QString&, const QString&) { return false; });
     const QString store_problem =
         open_favourites(store_.filePath(QStringLiteral("favourites.sqlite")));
     if (!store_problem.isEmpty()) {
@@ -477,8 +480,8 @@ bool Soak::run(int seconds) {
     // Before an album opens, its slots show the program's own samples, which
     // the preview saves like any avatar.
     for (int n = 1; n <= 12; ++n)
-        served_digests_.insert(digest(
-            resource_bytes(QStringLiteral(":/res/samples/sample%1.jpg").arg(n, 2, 10, QChar('0')))));
+        served_digests_.insert(digest(resource_bytes(
+            QStringLiteral(":/res/samples/sample%1.jpg").arg(n, 2, 10, QChar('0')))));
     window_ = new MainWindow(false);
     window_->show();
     bench::let_window_settle();

@@ -62,8 +62,8 @@ void check_name(std::string_view name, std::size_t max_bytes) {
 // input's own.
 std::string picture_bytes(unsigned char choice, const std::string& rest) {
     static constexpr std::array<std::string_view, 5> magic{
-        std::string_view("\xFF\xD8\xFF\xE0", 4), std::string_view("\x89PNG\r\n\x1A\n", 8),
-        "GIF89a", std::string_view("RIFF\0\0\0\0WEBP", 12),
+        std::string_view("\xFF\xD8\xFF\xE0", 4), std::string_view("\x89PNG\r\n\x1A\n", 8), "GIF89a",
+        std::string_view("RIFF\0\0\0\0WEBP", 12),
         std::string_view("BM\0\0\0\0\0\0\0\0\0\0\0\0", 14)};
     return choice < magic.size() ? std::string(magic[choice]) + rest : rest;
 }

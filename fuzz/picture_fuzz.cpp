@@ -39,9 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The one exception is by design: a picture that some decoders must hold
     // whole to shrink (an interlaced PNG, a GIF, a BMP) is refused small when
     // holding it would pass the decoder's budget.
-    const bool held_whole_over_budget =
-        static_cast<long long>(image.width()) * image.height() * 4 >
-        static_cast<long long>(max_decoder_memory);
+    const bool held_whole_over_budget = static_cast<long long>(image.width()) * image.height() * 4 >
+                                        static_cast<long long>(max_decoder_memory);
     const QSize box(120, 120);
     for (const PictureFit fit : {PictureFit::stretched(box), PictureFit::fitted(box)}) {
         const QImage small = decode_picture(bytes, fit);

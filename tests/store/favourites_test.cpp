@@ -226,7 +226,8 @@ TEST(FavouritesBrokenFile, IsMovedAsideAndANewOneStarted) {
              run_sql(path, "CREATE TRIGGER no BEFORE INSERT ON favourites"
                            " BEGIN SELECT RAISE(ABORT, 'no'); END;");
          }},
-        {"a version below 0", [](const QString& path) { run_sql(path, "PRAGMA user_version = -3;"); }},
+        {"a version below 0",
+         [](const QString& path) { run_sql(path, "PRAGMA user_version = -3;"); }},
         {"truncated",
          [](const QString& path) {
              {

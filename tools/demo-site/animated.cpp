@@ -56,8 +56,8 @@ bool put_frame(GifFileType* gif, const std::string& rgb, int width, int height, 
         // the same address would serve different bytes.
         static std::mutex quantizer;
         const std::lock_guard lock(quantizer);
-        if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              &colours, red.data(), green.data(), blue.data(), indices.data(),
+        if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours,
+                              red.data(), green.data(), blue.data(), indices.data(),
                               palette.data()) != GIF_OK)
             return false;
     }
