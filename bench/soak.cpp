@@ -51,7 +51,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <numeric>
@@ -59,6 +61,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace lumikko;
@@ -86,10 +89,21 @@ constexpr bool memory_judged = true;
 constexpr bool memory_judged = true;
 #endif
 
-QByteArray digest(std::string_view bytes) {
-    return QCryptographicHash::hash(
-        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-        QCryptographicHash::Sha256);
+// Eight bytes of a SHA-256: enough to tell files apart, and small, since the
+// soak's own records count in the memory it watches. 0 stands for no bytes.
+using Digest = std::uint64_t;
+
+Digest digest(std::string_view bytes) {
+    const QByteArray sha =
+        QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                 QCryptographicHash::Sha256);
+    Digest d = 0;
+    std::memcpy(&d, sha.constData(), sizeof d);
+    return d == 0 ? 1 : d;
+}
+
+Digest address_key(std::string_view url) {
+    return std::hash<std::string_view>{}(url);
 }
 
 // The bytes the site serves for `url` in whichever mode serves it: the hostile
@@ -184,8 +198,8 @@ private:
     QTemporaryDir store_;
     std::string origin_;
     // The digests of what the site serves at the addresses seen, and by address.
-    std::set<QByteArray> served_digests_;
-    std::unordered_map<std::string, QByteArray> digest_of_;
+    std::unordered_set<Digest> served_digests_;
+    std::unordered_map<Digest, Digest> digest_of_; // by address_key
     std::set<QString> checked_files_;
     std::array<int, 4> modes_{};
     int actions_ = 0, messages_ = 0, saves_done_ = 0, page_saves_ = 0, keeps_ = 0;
@@ -315,12 +329,12 @@ bool Soak::settle(const char* after) {
 // next page's addresses have come, and a save or a keep takes what it shows.
 void Soak::note_album_page() {
     for (const Text& url : album_picture_urls) {
-        if (url.empty() || digest_of_.contains(url))
+        if (url.empty() || digest_of_.contains(address_key(url)))
             continue;
         const std::optional<std::string> bytes = served(origin_, url);
-        const QByteArray d = bytes ? digest(*bytes) : QByteArray();
-        digest_of_.emplace(url, d);
-        if (!d.isEmpty())
+        const Digest d = bytes ? digest(*bytes) : 0;
+        digest_of_.emplace(address_key(url), d);
+        if (d != 0)
             served_digests_.insert(d);
     }
 }
@@ -369,7 +383,7 @@ void Soak::check_favourites() {
 
     favourites().for_each([this](const Favourite& kept) {
         ++favourites_checked_;
-        const auto known = digest_of_.find(kept.picture_url);
+        const auto known = digest_of_.find(address_key(kept.picture_url));
         if (known == digest_of_.end() || known->second != digest(kept.bytes)) {
             fail("a favourite holds bytes the site never served for it: " + kept.picture_url);
             return false;

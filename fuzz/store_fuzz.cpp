@@ -1,8 +1,8 @@
 // Any bytes found where the favourites database should be: opening them never
 // crashes, and ends one of two ways, never half of each. Either the file is
 // opened as it is (nothing moved aside; a favourite can be kept and dropped
-// unless the file is read only, when a change says so), or it is moved aside whole, byte for byte,
-// and a new, empty database takes its place.
+// unless the file is read only, when a change says so), or it is moved aside
+// whole, byte for byte, and a new, empty database takes its place.
 //
 // Input: the database file's bytes.
 
