@@ -2,17 +2,21 @@
 // bursts (a second click within 50 ms of the first), while the site turns
 // hostile, goes down or answers 503 at random. Checked as it goes:
 // - every load ends: the busy strips go off within the loads' deadlines;
-// - once warmed up, resident memory grows by at most 5 MiB (measured idle,
-//   with what the allocator keeps free handed back, over three checks at the
-//   start and at the end: single readings swing by a few MiB);
+// - once warmed up, resident memory grows by at most 5 MiB: measured idle,
+//   with what the allocator keeps free handed back and less the frames of the
+//   animations on show, as the lowest of three checks at the start and at the
+//   end. A reading still holds what the pages on show hold (a preview, the
+//   收藏 page, large avatars), which swings it by a few MiB; a leak raises the
+//   lowest ones;
 // - when idle, threads and open descriptors are back at their starting counts;
 // - every file saved (the album page, the preview's picture) and every
 //   favourite kept holds exactly the bytes the site serves for its address;
 // - the favourites database passes SQLite's integrity check (which includes
 //   the quick check).
 // A crash ends the run with the crash. Under AddressSanitizer its quarantine
-// holds freed memory back, so growth is reported but not judged there. The deadlines are shortened
-// so that a trickling site cannot slow the run down; what they bound is the same.
+// holds freed memory back, so growth is reported but not judged there. The
+// deadlines are shortened so that a trickling site cannot slow the run down;
+// what they bound is the same.
 //
 // Usage: soak [seconds, default 120] [seed, default from the clock]
 // The exit status is 0 when every check held.
@@ -30,6 +34,7 @@
 #include "net/http.h"
 #include "net/origins.h"
 #include "res/resources.h"
+#include "toolkit/animation_player.h"
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/hostile.h"
@@ -56,7 +61,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -73,7 +77,7 @@ constexpr double growth_limit_mib = 5;
 // Settled every so many actions: waited until idle, and counted.
 constexpr int actions_between_checks = 100;
 constexpr int warm_up_actions = 300;
-constexpr std::size_t samples_averaged = 3;
+constexpr std::size_t samples_compared = 3;
 // The store's own three, and the two SQLite keeps for reuse (see idle_counts).
 constexpr int max_store_descriptors = 5;
 
@@ -143,11 +147,13 @@ struct Idle {
     int threads = 0, fds = 0;
     int store_fds = 0; // on the favourites database, counted apart
     double resident_mib = 0;
-    double live_mib = 0; // resident once the allocator has handed back what it keeps free
+    // Resident once the allocator has handed back what it keeps free, less the
+    // frames the animations on show hold.
+    double live_mib = 0;
 };
 
-double mean(std::vector<double>::const_iterator from, std::vector<double>::const_iterator to) {
-    return std::accumulate(from, to, 0.0) / static_cast<double>(to - from);
+double lowest(std::vector<double>::const_iterator from, std::vector<double>::const_iterator to) {
+    return *std::min_element(from, to);
 }
 
 class Soak {
@@ -181,10 +187,10 @@ private:
     void check_saved_files();
     void check_favourites();
     double growth() const {
-        const auto n = static_cast<std::ptrdiff_t>(samples_averaged);
-        return live_.size() < 2 * samples_averaged
-                   ? 0
-                   : mean(live_.end() - n, live_.end()) - mean(live_.begin(), live_.begin() + n);
+        const auto n = static_cast<std::ptrdiff_t>(samples_compared);
+        return live_.size() < 2 * samples_compared ? 0
+                                                   : lowest(live_.end() - n, live_.end()) -
+                                                         lowest(live_.begin(), live_.begin() + n);
     }
     void fail(const std::string& what) {
         std::printf("FAILED: %s\n", what.c_str());
@@ -451,7 +457,11 @@ Idle Soak::idle_counts() {
     Idle idle{entries("/proc/self/task") - pooled, entries("/proc/self/fd") - pooled - store, store,
               bench::status_mib("VmRSS")};
     malloc_trim(0);
-    idle.live_mib = bench::status_mib("VmRSS");
+    // The frames of the animations on show are the pages' state, up to
+    // max_shown_animation_bytes: a page of twelve moving avatars holds
+    // megabytes that the next page of stills lets go.
+    idle.live_mib =
+        bench::status_mib("VmRSS") - static_cast<double>(AnimationPlayer::held_bytes()) / 1048576.0;
     return idle;
 }
 
@@ -539,7 +549,7 @@ bool Soak::run(int seconds) {
     settle("the end");
     const Idle end = idle_counts();
     check_idle(start, end);
-    if (live_.size() < 2 * samples_averaged)
+    if (live_.size() < 2 * samples_compared)
         std::printf("note: too few checks after the warm-up to measure memory growth\n");
     std::string trend;
     for (std::size_t k = 0; k < live_.size(); k += std::max<std::size_t>(1, live_.size() / 12)) {
@@ -559,9 +569,11 @@ bool Soak::run(int seconds) {
                 files_checked_, favourites_checked_, favourites().count(), digest_of_.size(),
                 end.store_fds);
     std::printf("idle: threads %d -> %d, descriptors %d -> %d; resident %.1f MiB at the end, "
-                "peak %.0f MiB; growth after the warm-up %.1f MiB (limit %.0f%s), idle MiB:%s\n",
+                "peak %.0f MiB (SQLite's share %.1f MiB); growth after the warm-up %.1f MiB "
+                "(limit %.0f%s), idle MiB:%s\n",
                 start.threads, end.threads, start.fds, end.fds, end.resident_mib,
-                bench::status_mib("VmHWM"), growth(), growth_limit_mib,
+                bench::status_mib("VmHWM"), static_cast<double>(sqlite3_memory_used()) / 1048576.0,
+                growth(), growth_limit_mib,
                 memory_judged ? "" : ", not judged under AddressSanitizer", trend.c_str());
     delete window_.data();
     favourites().close();
