@@ -90,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         // Written by a newer program, or in a format only a newer SQLite
         // writes: looked at, never changed, and a change says why.
-        const StoreFailure refused = store.add(Favourite{0, "http://fuzz.invalid/k.png", "k"});
+        Favourite refused_one;
+        refused_one.picture_url = "http://fuzz.invalid/refused.png";
+        refused_one.bytes = "\x89PNG\r\n\x1A\n";
+        const StoreFailure refused = store.add(refused_one);
         FUZZ_CHECK(refused == StoreFailure::newer_version || refused == StoreFailure::read_only);
     }
     return 0;
