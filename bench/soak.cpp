@@ -48,6 +48,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <malloc.h>
@@ -202,6 +203,7 @@ private:
     QPointer<MainWindow> window_;
     QTemporaryDir saves_;
     QTemporaryDir store_;
+    QTemporaryDir settings_; // the program's settings (the last save folder), not the user's
     std::string origin_;
     // The digests of what the site serves at the addresses seen, and by address.
     std::unordered_set<Digest> served_digests_;
@@ -487,6 +489,7 @@ bool Soak::run(int seconds) {
     set_save_dialog([this](QWidget*, const QString&, const QString&, const QString&) {
         return std::optional<QString>(saves_.filePath(QString::number(saves_done_)));
     });
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
     set_folder_dialog([this](QWidget*, const QString&) {
         const QString folder = saves_.filePath(QStringLiteral("page-%1").arg(page_saves_));
         QDir().mkpath(folder);
