@@ -6,7 +6,6 @@
 #include "net/http.h"
 #include "res/resources.h"
 #include "toolkit/dialogs.h"
-#include "work/buffers.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
 
@@ -61,7 +60,6 @@ void shut_down() {
 }
 
 int start_up() {
-    keep_large_buffers_apart();
     init_resources();
     QApplication::setWindowIcon(program_icon());
     init_http();

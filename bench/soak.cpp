@@ -38,6 +38,7 @@
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/hostile.h"
+#include "tools/demo-site/pictures.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
 
@@ -122,6 +123,12 @@ std::optional<std::string> served(const std::string& origin, std::string url) {
         const std::string target = url.substr(origin.size());
         const auto hostile = demo::hostile_answer(origin, target, own_version);
         if (!hostile) {
+            // A picture made afresh: the site's own cache keeps thousands, and
+            // in this process they would count as the program's memory.
+            const std::string path = target.substr(0, target.find('?'));
+            if (const auto spec =
+                    path.starts_with("/pic/") ? demo::picture_spec(path) : std::nullopt)
+                return demo::picture(*spec);
             demo::Answer answer = demo::answer(origin, target, own_version);
             return answer.status == 200 ? std::optional(std::move(answer.body)) : std::nullopt;
         }
