@@ -92,7 +92,13 @@ QString store_failure_message(StoreFailure failure) {
 
 void toggle_favourite(QWidget* parent, const AvatarSource& source, const Bytes& bytes,
                       const std::function<void(bool kept)>& done) {
-    if (!bytes.empty() || source.picture_url.empty() || favourites().contains(source.picture_url)) {
+    // A picture with no address (the samples shown before an album opens) is
+    // nothing the site can give again: it is not kept.
+    if (source.picture_url.empty()) {
+        done(false);
+        return;
+    }
+    if (!bytes.empty() || favourites().contains(source.picture_url)) {
         done(toggle_now(parent, source, bytes));
         return;
     }
