@@ -4,10 +4,10 @@
 // - every load ends: the busy strips go off within the loads' deadlines;
 // - once warmed up, resident memory grows by at most 5 MiB: measured idle,
 //   with what the allocator keeps free handed back and less the frames of the
-//   animations on show, as the lowest of three checks at the start and at the
-//   end. A reading still holds what the pages on show hold (a preview, the
-//   收藏 page, large avatars), which swings it by a few MiB; a leak raises the
-//   lowest ones;
+//   animations on show and the bytes the slots keep, as the lowest of three
+//   checks at the start and at the end. A reading still holds the rest of what
+//   the pages on show hold (a preview, decoded pictures), which swings it by a
+//   few MiB; a leak raises the lowest ones;
 // - when idle, threads and open descriptors are back at their starting counts;
 // - every file saved (the album page, the preview's picture) and every
 //   favourite kept holds exactly the bytes the site serves for its address;
@@ -469,8 +469,14 @@ Idle Soak::idle_counts() {
     // The frames of the animations on show are the pages' state, up to
     // max_shown_animation_bytes: a page of twelve moving avatars holds
     // megabytes that the next page of stills lets go.
-    idle.live_mib =
-        bench::status_mib("VmRSS") - static_cast<double>(AnimationPlayer::held_bytes()) / 1048576.0;
+    // So are the bytes the avatar and 收藏 slots keep for save and copy, up to
+    // 4 MiB each.
+    std::size_t kept_bytes = 0;
+    for (int k = 1; k <= 12; ++k)
+        kept_bytes += window_->avatar_slot(k)->picture().size() +
+                      window_->favourite_slot(k)->picture().size();
+    idle.live_mib = bench::status_mib("VmRSS") -
+                    static_cast<double>(AnimationPlayer::held_bytes() + kept_bytes) / 1048576.0;
     return idle;
 }
 
