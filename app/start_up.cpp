@@ -6,6 +6,7 @@
 #include "net/http.h"
 #include "res/resources.h"
 #include "toolkit/dialogs.h"
+#include "work/heap.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
 
@@ -60,6 +61,7 @@ void shut_down() {
 }
 
 int start_up() {
+    keep_heap_compact();
     init_resources();
     QApplication::setWindowIcon(program_icon());
     init_http();

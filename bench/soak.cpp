@@ -158,6 +158,9 @@ struct Idle {
     // Resident once the allocator has handed back what it keeps free, less the
     // frames the animations on show hold.
     double live_mib = 0;
+    // What the program holds from the allocator: a leak raises it, while a
+    // heap that fragments raises only the resident memory.
+    double heap_mib = 0;
 };
 
 double lowest(std::vector<double>::const_iterator from, std::vector<double>::const_iterator to) {
@@ -477,6 +480,8 @@ Idle Soak::idle_counts() {
                       window_->favourite_slot(k)->picture().size();
     idle.live_mib = bench::status_mib("VmRSS") -
                     static_cast<double>(AnimationPlayer::held_bytes() + kept_bytes) / 1048576.0;
+    const struct mallinfo2 heap = mallinfo2();
+    idle.heap_mib = static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0;
     return idle;
 }
 
@@ -591,6 +596,9 @@ bool Soak::run(int seconds) {
                 bench::status_mib("VmHWM"), static_cast<double>(sqlite3_memory_used()) / 1048576.0,
                 growth(), growth_limit_mib,
                 memory_judged ? "" : ", not judged under AddressSanitizer", trend.c_str());
+    if (memory_judged)
+        std::printf("held from the allocator when idle: %.1f MiB at the start, %.1f at the end\n",
+                    start.heap_mib, end.heap_mib);
     delete window_.data();
     favourites().close();
     set_message_dialog({});
