@@ -7,13 +7,10 @@
 #include "browse/list_loader.h"
 #include "browse/load_series.h"
 #include "browse/state.h"
-#include "net/http.h"
-#include "net/origins.h"
-#include "res/resources.h"
 #include "scripted_site.h"
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/hostile.h"
-#include "work/ui_thread.h"
+#include "window_test.h"
 #include "work/workers.h"
 
 #include <QApplication>
@@ -64,7 +61,7 @@ class AlbumPreviewTest : public QObject {
 
     std::unique_ptr<ScriptedSite> site;
     QPointer<MainWindow> window;
-    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<TestHome> home;
 
     MainWindow* open_window() {
         window = new MainWindow(false);
@@ -103,31 +100,17 @@ class AlbumPreviewTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        init_resources();
-        init_http();
-        make_ui_context();
-    }
+    void initTestCase() { set_up_program(); }
 
     void init() {
-        home = std::make_unique<QTemporaryDir>();
-        qputenv("HOME", home->path().toUtf8());
-        qunsetenv("XDG_DESKTOP_DIR");
-        QDir(home->path()).mkdir("Desktop");
+        home = std::make_unique<TestHome>();
         site = std::make_unique<ScriptedSite>();
-        site_origin = site->origin();
-        forum_origin = site->origin();
-        clear_navigation_state();
+        use_site(site->origin());
         open_window();
     }
 
     void cleanup() {
-        delete window.data();
-        stop_and_join_all_workers();
-        QCoreApplication::processEvents();
-        set_save_dialog({});
-        set_confirm_dialog({});
-        set_message_dialog({});
+        end_window(window);
         site.reset();
     }
 
@@ -298,7 +281,7 @@ private Q_SLOTS:
 
     void saving_a_picture() {
         preview_clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(9, 7, 8)); };
-        const QString folder = home->path() + "/Desktop";
+        const QString folder = home->desktop();
         const Bytes picture = window->avatar_slot(1)->picture();
 
         // Cancel: nothing written, preview and mask stay.
@@ -331,7 +314,7 @@ private Q_SLOTS:
     }
 
     void an_existing_file_is_replaced_only_when_confirmed() {
-        const QString target = home->path() + "/Desktop/X.jpg";
+        const QString target = home->desktop() + "/X.jpg";
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
@@ -367,7 +350,7 @@ private Q_SLOTS:
 
     void a_failed_write_is_reported_and_the_preview_stays() {
         // A folder that cannot exist: its parent is a plain file (root ignores permissions).
-        const QString blocker = home->path() + "/Desktop/plain-file";
+        const QString blocker = home->desktop() + "/plain-file";
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
@@ -460,7 +443,7 @@ private Q_SLOTS:
         QTest::mouseClick(window->preview()->findChild<PictureButton*>(name("图形按钮3")),
                           Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window->preview(), wait_ms);
-        QFile written(home->path() + "/Desktop/big.jpg");
+        QFile written(home->desktop() + "/big.jpg");
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().toStdString() == big);
         // The slot still keeps nothing; the bytes went with the preview.

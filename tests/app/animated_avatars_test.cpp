@@ -8,10 +8,7 @@
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
 #include "browse/state.h"
-#include "net/http.h"
-#include "net/origins.h"
 #include "picture/animation.h"
-#include "res/resources.h"
 #include "scripted_site.h"
 #include "tests/support/loop_gaps.h"
 #include "toolkit/animation_player.h"
@@ -19,7 +16,7 @@
 #include "tools/demo-site/animated.h"
 #include "tools/demo-site/hostile.h"
 #include "tools/demo-site/pictures.h"
-#include "work/ui_thread.h"
+#include "window_test.h"
 #include "work/workers.h"
 
 #include <QBuffer>
@@ -89,7 +86,7 @@ class AnimatedAvatarsTest : public QObject {
 
     std::unique_ptr<ScriptedSite> site;
     QPointer<MainWindow> window;
-    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<TestHome> home;
 
     // An album page of the given pictures, opened from a list whose thumbnail
     // is `thumbnail`; waits until every picture is placed.
@@ -114,32 +111,20 @@ class AnimatedAvatarsTest : public QObject {
     static bool page_read() { return album_page_load().status != 0; }
 
 private Q_SLOTS:
-    void initTestCase() {
-        init_resources();
-        init_http();
-        make_ui_context();
-    }
+    void initTestCase() { set_up_program(); }
 
     void init() {
-        home = std::make_unique<QTemporaryDir>();
-        qputenv("HOME", home->path().toUtf8());
-        qunsetenv("XDG_DESKTOP_DIR");
-        QDir(home->path()).mkdir("Desktop");
+        home = std::make_unique<TestHome>();
         site = std::make_unique<ScriptedSite>();
-        site_origin = site->origin();
-        forum_origin = site->origin();
-        clear_navigation_state();
+        use_site(site->origin());
         window = new MainWindow(false);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 
     void cleanup() {
-        delete window.data();
-        stop_and_join_all_workers();
-        QCoreApplication::processEvents();
+        end_window(window);
         QCOMPARE(AnimationPlayer::held_bytes(), std::size_t{0});
-        set_save_dialog({});
         site.reset();
     }
 
@@ -251,7 +236,7 @@ private Q_SLOTS:
         QTest::keyClick(preview, Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!window->preview(), wait_ms);
         // Whatever frame was shown: the GIF itself, named for what it is.
-        const QDir desktop(home->path() + "/Desktop");
+        const QDir desktop(home->desktop());
         const QStringList written = desktop.entryList(QDir::Files);
         QCOMPARE(written, QStringList{QStringLiteral("moving.gif")});
         QFile file(desktop.filePath(written.front()));

@@ -8,12 +8,10 @@
 #include "browse/browse_controls.h"
 #include "browse/list_loader.h"
 #include "browse/state.h"
-#include "net/http.h"
 #include "net/origins.h"
-#include "res/resources.h"
 #include "scripted_site.h"
 #include "toolkit/dialogs.h"
-#include "work/ui_thread.h"
+#include "window_test.h"
 #include "work/workers.h"
 
 #include <QApplication>
@@ -124,31 +122,22 @@ class FavouritesWindowTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        init_resources();
-        init_http();
-        make_ui_context();
+        set_up_program();
     }
 
     void init() {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(open_favourites(database()).isEmpty());
         site = std::make_unique<ScriptedSite>();
-        site_origin = site->origin();
-        forum_origin = site->origin();
-        clear_navigation_state();
+        use_site(site->origin());
         told.clear();
         set_message_dialog([this](QWidget*, const QString& text) { told << text; });
         open_window();
     }
 
     void cleanup() {
-        delete window.data();
-        stop_and_join_all_workers();
-        QCoreApplication::processEvents();
+        end_window(window);
         favourites().close();
-        set_save_dialog({});
-        set_folder_dialog({});
-        set_message_dialog({});
         site.reset();
     }
 

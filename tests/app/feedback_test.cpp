@@ -13,11 +13,10 @@
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "res/resources.h"
 #include "scripted_site.h"
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
-#include "work/ui_thread.h"
+#include "window_test.h"
 #include "work/workers.h"
 
 #include <QAccessible>
@@ -129,26 +128,16 @@ class FeedbackTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        init_resources();
-        init_http();
-        make_ui_context();
-    }
+    void initTestCase() { set_up_program(); }
 
     void init() {
         site = std::make_unique<ScriptedSite>();
-        site_origin = site->origin();
-        forum_origin = site->origin();
-        clear_navigation_state();
+        use_site(site->origin());
         update_notice_time = std::chrono::seconds(15);
     }
 
     void cleanup() {
-        delete window.data();
-        stop_and_join_all_workers();
-        QCoreApplication::processEvents();
-        set_save_dialog({});
-        set_message_dialog({});
+        end_window(window);
         site.reset();
     }
 

@@ -10,14 +10,12 @@
 #include "browse/site_pages.h"
 #include "browse/state.h"
 #include "net/http.h"
-#include "net/origins.h"
-#include "res/resources.h"
 #include "scripted_site.h"
 #include "tests/support/loop_gaps.h"
 #include "toolkit/animation_player.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/hostile.h"
-#include "work/ui_thread.h"
+#include "window_test.h"
 #include "work/workers.h"
 
 #include <QDesktopServices>
@@ -151,24 +149,17 @@ class HostileSiteTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        init_resources();
-        init_http();
-        make_ui_context();
+        set_up_program();
         demo::SiteOptions options;
         options.hostile = true;
         site = std::make_unique<demo::DemoSite>(options);
         QVERIFY(site->start() > 0);
     }
 
-    void init() {
-        clear_navigation_state();
-        site_origin = forum_origin = site->origin();
-    }
+    void init() { use_site(site->origin()); }
 
     void cleanup() {
-        delete window.data();
-        stop_and_join_all_workers();
-        QCoreApplication::processEvents();
+        end_window(window);
         transfer_limits = TransferLimits{};
     }
 

@@ -9,11 +9,10 @@
 #include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
-#include "res/resources.h"
 #include "scripted_site.h"
 #include "tests/net/raw_server.h"
 #include "tools/demo-site/hostile.h"
-#include "work/ui_thread.h"
+#include "window_test.h"
 #include "work/workers.h"
 
 #include <QPointer>
@@ -37,19 +36,11 @@ class LoadingLimitsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        init_resources();
-        init_http();
-        make_ui_context();
-    }
+    void initTestCase() { set_up_program(); }
 
     void init() { clear_navigation_state(); }
 
-    void cleanup() {
-        delete window.data();
-        stop_and_join_all_workers();
-        QCoreApplication::processEvents();
-    }
+    void cleanup() { end_window(window); }
 
     void a_list_load_goes_out_on_one_connection() {
         const std::string picture = png_picture(100, 80, 0x336699);

@@ -10,10 +10,9 @@
 #include "net/http.h"
 #include "net/origins.h"
 #include "picture/decoder.h"
-#include "res/resources.h"
 #include "scripted_site.h"
 #include "store/favourites.h"
-#include "work/ui_thread.h"
+#include "window_test.h"
 #include "work/workers.h"
 
 #include <QApplication>
@@ -96,24 +95,18 @@ private Q_SLOTS:
         QVERIFY(home.isValid());
         qputenv("HOME", home.path().toUtf8());
         QStandardPaths::setTestModeEnabled(true);
-        init_resources();
-        init_http();
-        make_ui_context();
+        set_up_program();
     }
 
     void init() {
         site = std::make_unique<ScriptedSite>();
-        site_origin = site->origin();
-        forum_origin = site->origin();
-        clear_navigation_state();
+        use_site(site->origin());
         // The word about a new version is not what these tests wait for.
         update_notice_time = std::chrono::milliseconds(200);
     }
 
     void cleanup() {
-        delete window.data();
-        stop_and_join_all_workers();
-        QCoreApplication::processEvents();
+        end_window(window);
         site.reset();
     }
 

@@ -10,14 +10,13 @@
 #include "browse/picture_saves.h"
 #include "browse/state.h"
 #include "net/http.h"
-#include "net/origins.h"
 #include "picture/format.h"
 #include "res/resources.h"
 #include "scripted_site.h"
 #include "tests/browse/save_fixtures.h"
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
-#include "work/ui_thread.h"
+#include "window_test.h"
 #include "work/workers.h"
 
 #include <QAction>
@@ -69,7 +68,7 @@ class ManyAvatarsTest : public QObject {
 
     std::unique_ptr<demo::DemoSite> site;
     QPointer<MainWindow> window;
-    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<TestHome> home;
     std::unique_ptr<QTemporaryDir> target;
     QStringList reports, messages, offered;
     QString chosen;
@@ -101,24 +100,14 @@ class ManyAvatarsTest : public QObject {
     void wait_report() { QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && !save_running(), wait_ms); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        init_resources();
-        init_http();
-        make_ui_context();
-    }
+    void initTestCase() { set_up_program(); }
 
     void init() {
-        home = std::make_unique<QTemporaryDir>();
+        home = std::make_unique<TestHome>();
         target = std::make_unique<QTemporaryDir>();
-        qputenv("HOME", home->path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home->path() + "/.config").toUtf8());
-        qunsetenv("XDG_DESKTOP_DIR");
-        QDir(home->path()).mkdir("Desktop");
         site = std::make_unique<demo::DemoSite>();
         QVERIFY(site->start() > 0);
-        site_origin = site->origin();
-        forum_origin = site->origin();
-        clear_navigation_state();
+        use_site(site->origin());
         reports.clear();
         messages.clear();
         offered.clear();
@@ -140,14 +129,8 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        delete window.data();
-        stop_and_join_all_workers();
-        QCoreApplication::processEvents();
+        end_window(window);
         release_http();
-        set_folder_dialog({});
-        set_report_dialog({});
-        set_message_dialog({});
-        set_save_dialog({});
         site.reset();
     }
 
@@ -302,7 +285,7 @@ private Q_SLOTS:
                     .toStdString() == avatars[0].second);
         // The folder dialog opened at the last folder used.
         QCOMPARE(offered.size(), 2);
-        QCOMPARE(offered[0], home->path() + "/Desktop");
+        QCOMPARE(offered[0], home->desktop());
         QCOMPARE(offered[1], target->path());
     }
 
