@@ -44,7 +44,7 @@ struct ExportCounts {
 ExportCounts export_all(const QString& database, const QString& folder, std::stop_token stop) {
     ExportCounts counts;
     Favourites store;
-    if (!store.open_for_reading(database)) {
+    if (!store.open_for_reading(database, stop)) {
         counts.failed = 1;
         counts.first_error = name("收藏夹无法读取");
         return counts;
@@ -161,7 +161,7 @@ void MainWindow::show_favourites() {
                                                 database = favourites().path()](
                                                    std::stop_token stop, int load) {
         Favourites store;
-        if (!store.open_for_reading(database))
+        if (!store.open_for_reading(database, stop))
             return;
         for (std::size_t i = 0; i < urls.size() && !stop.stop_requested(); ++i) {
             std::optional<Favourite> kept = store.find(urls[i]);

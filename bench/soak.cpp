@@ -34,6 +34,7 @@
 #include "net/http.h"
 #include "net/origins.h"
 #include "res/resources.h"
+#include "store/favourites.h"
 #include "toolkit/animation_player.h"
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
@@ -80,8 +81,9 @@ constexpr double growth_limit_mib = 5;
 constexpr int actions_between_checks = 100;
 constexpr int warm_up_actions = 300;
 constexpr std::size_t samples_compared = 3;
-// The store's own three, and the two SQLite keeps for reuse (see idle_counts).
-constexpr int max_store_descriptors = 5;
+// The store's own three, and one for each reading connection that was open at
+// the same time as others, which SQLite keeps for reuse (see idle_counts).
+constexpr int max_store_descriptors = 3 + max_reading_connections;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool memory_judged = false;
@@ -461,10 +463,12 @@ Idle Soak::idle_counts() {
     // scale of a large picture used them, each with an event descriptor; they
     // are Qt's, go by themselves, and are not counted.
     const int pooled = qt_pooled_threads();
-    // The store's connection holds three descriptors on the database. SQLite
-    // keeps a closed connection's descriptors while another holds locks on the
-    // file, and gives them to the next connection that opens it alike: the
-    // reading connections leave the two of one (its database and its log).
+    // The store's connection holds three descriptors: the database, its log
+    // and their shared memory. SQLite keeps a closed connection's descriptor on
+    // the database while another holds a lock on the file (the store always
+    // does), and gives it to the next connection that opens the file alike: as
+    // many stay as reading connections were ever open at once, which the store
+    // bounds.
     const int store = store_descriptors(favourites().path());
     Idle idle{entries("/proc/self/task") - pooled, entries("/proc/self/fd") - pooled - store, store,
               bench::status_mib("VmRSS")};

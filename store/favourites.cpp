@@ -11,8 +11,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <string>
 
 namespace lumikko {
@@ -22,6 +24,21 @@ namespace {
 // Long enough for the other copy of the program to finish a change, even one
 // that writes a large picture on a slow disk.
 constexpr int busy_timeout_ms = 5000;
+
+std::counting_semaphore<max_reading_connections> reading_slots(max_reading_connections);
+
+// Waits for a free reading slot, within the busy time-out and until `stop`.
+bool take_reading_slot(const std::stop_token& stop) {
+    using namespace std::chrono;
+    constexpr auto step = milliseconds(20);
+    for (auto waited = milliseconds(0); waited < milliseconds(busy_timeout_ms); waited += step) {
+        if (reading_slots.try_acquire_for(step))
+            return true;
+        if (stop.stop_requested())
+            return false;
+    }
+    return false;
+}
 
 // Step n takes the schema from version n to n + 1; each runs in the one
 // transaction that also sets the new user_version.
@@ -197,13 +214,19 @@ void Favourites::close() {
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;
+    if (reading_slot_)
+        reading_slots.release();
+    reading_slot_ = false;
     read_only_ = false;
     newer_ = false;
 }
 
-bool Favourites::open_for_reading(const QString& path) {
+bool Favourites::open_for_reading(const QString& path, const std::stop_token& stop) {
     close();
     path_ = path;
+    if (!take_reading_slot(stop))
+        return false;
+    reading_slot_ = true;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK) {
         close();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 struct sqlite3;
@@ -59,6 +60,13 @@ inline constexpr int favourites_schema_version = 1;
 inline constexpr std::size_t max_favourite_bytes = 16 * 1024 * 1024;
 inline constexpr int default_max_favourites = 100000;
 inline constexpr int favourites_page_size = 12;
+// SQLite cannot close a connection's descriptor on the database while another
+// connection of the process holds a lock on it (the store's own, writing ahead
+// to a log, always does): it keeps the descriptor for the next connection to
+// reuse. The descriptors a session ends with are therefore as many as the
+// reading connections it ever had open at once, so that number is bounded:
+// one for the 收藏 page's pictures and one for an export.
+inline constexpr int max_reading_connections = 2;
 
 // <application data folder>/favourites.sqlite
 QString default_favourites_path();
@@ -74,8 +82,11 @@ public:
     // file aside first. Closes whatever was open before.
     StoreOpening open(const QString& path);
     // Opens an existing database only to read it, with no checks: for a
-    // second connection beside one opened with open().
-    bool open_for_reading(const QString& path);
+    // second connection beside one opened with open(), on a worker. At most
+    // max_reading_connections are open at once in the process; another waits
+    // for one of them to close, and fails when `stop` is requested or the
+    // wait passes the busy time-out.
+    bool open_for_reading(const QString& path, const std::stop_token& stop = {});
     void close();
     bool is_open() const { return db_ != nullptr; }
     bool read_only() const { return read_only_; }
@@ -109,6 +120,7 @@ private:
     StoreFailure change(const std::function<int()>& body);
 
     sqlite3* db_ = nullptr;
+    bool reading_slot_ = false; // one of the max_reading_connections
     bool read_only_ = false;
     bool newer_ = false;
     QString path_;

@@ -11,6 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <stop_token>
 #include <thread>
 
 namespace lumikko {
@@ -197,6 +201,54 @@ void run_sql(const QString& path, const char* sql) {
 
 // A file that is not a sound database is moved aside, unchanged, and a new
 // one started.
+// The descriptors open on the database file (with its log and shared memory).
+int descriptors_on(const QString& path) {
+    const std::string file = QFile::encodeName(QFileInfo(path).canonicalFilePath()).toStdString();
+    std::error_code error;
+    int n = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error))
+        n += std::filesystem::read_symlink(fd.path(), error).string().starts_with(file) ? 1 : 0;
+    return n;
+}
+
+TEST_F(FavouritesTest, ReadingConnectionsAreBoundedAndLeaveNoMoreDescriptors) {
+    ASSERT_EQ(store.add(favourite(1)), StoreFailure::none);
+    const int store_alone = descriptors_on(path);
+    ASSERT_GT(store_alone, 0);
+
+    // Readers beyond the bound wait for one to close, or for their stop.
+    std::array<Favourites, max_reading_connections> readers;
+    for (Favourites& reader : readers) {
+        ASSERT_TRUE(reader.open_for_reading(path));
+        EXPECT_TRUE(reader.contains(favourite(1).picture_url));
+    }
+    std::stop_source stop;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.request_stop();
+    });
+    Favourites waiting;
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(waiting.open_for_reading(path, stop.get_token()));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(100));
+    readers.back().close();
+    ASSERT_TRUE(waiting.open_for_reading(path));
+    EXPECT_TRUE(waiting.contains(favourite(1).picture_url));
+
+    // SQLite keeps a closed reader's descriptor while the store holds its lock:
+    // however many readers come and go, no more are left than the bound.
+    for (int round = 0; round < 20; ++round) {
+        waiting.close();
+        for (Favourites& reader : readers)
+            reader.close();
+        for (Favourites& reader : readers)
+            ASSERT_TRUE(reader.open_for_reading(path));
+    }
+    for (Favourites& reader : readers)
+        reader.close();
+    EXPECT_LE(descriptors_on(path), store_alone + max_reading_connections);
+}
+
 TEST(FavouritesBrokenFile, IsMovedAsideAndANewOneStarted) {
     struct Case {
         const char* what;
