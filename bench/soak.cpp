@@ -160,8 +160,8 @@ struct Idle {
     // Resident once the allocator has handed back what it keeps free, less the
     // frames the animations on show hold.
     double live_mib = 0;
-    // What the program holds from the allocator: a leak raises it, while a
-    // heap that fragments raises only the resident memory.
+    // What the program holds from the allocator, less the same: a leak raises
+    // it, while a heap that fragments raises only the resident memory.
     double heap_mib = 0;
 };
 
@@ -482,10 +482,11 @@ Idle Soak::idle_counts() {
     for (int k = 1; k <= 12; ++k)
         kept_bytes += window_->avatar_slot(k)->picture().size() +
                       window_->favourite_slot(k)->picture().size();
-    idle.live_mib = bench::status_mib("VmRSS") -
-                    static_cast<double>(AnimationPlayer::held_bytes() + kept_bytes) / 1048576.0;
+    const double shown_mib =
+        static_cast<double>(AnimationPlayer::held_bytes() + kept_bytes) / 1048576.0;
+    idle.live_mib = bench::status_mib("VmRSS") - shown_mib;
     const struct mallinfo2 heap = mallinfo2();
-    idle.heap_mib = static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0;
+    idle.heap_mib = static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0 - shown_mib;
     return idle;
 }
 
