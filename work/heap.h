@@ -12,8 +12,9 @@ namespace lumikko {
 //   to the largest buffer freed so far (up to 32 MiB), after which big buffers
 //   are carved out of the heaps, small blocks settle between them, and the
 //   pages stay resident though nothing more is held;
-// - the threads share two heaps rather than one for each of the first sixteen
-//   workers, so that what a short-lived worker leaves free is used again.
+// - the threads share two heaps rather than glibc's one for each thread up to
+//   eight for each processor, so that what a short-lived worker leaves free is
+//   used again.
 // Call once at start-up, before the workers start. Does nothing on other C
 // libraries.
 void keep_heap_compact();
