@@ -158,7 +158,7 @@ struct Idle {
     int store_fds = 0; // on the favourites database, counted apart
     double resident_mib = 0;
     // Resident once the allocator has handed back what it keeps free, less the
-    // frames the animations on show hold.
+    // frames the animations on show hold and the bytes the slots keep.
     double live_mib = 0;
     // What the program holds from the allocator, less the same: a leak raises
     // it, while a heap that fragments raises only the resident memory.
