@@ -3,10 +3,10 @@
 // four-page tab control (the thumbnail grid, the open album, tags and search,
 // the favourites).
 
-#include "app/favourites.h"
+#include "app/favourite_actions.h"
 #include "app/page_messages.h"
 #include "app/preview_window.h"
-#include "browse/page_load.h"
+#include "browse/browser.h"
 #include "browse/picture_saves.h"
 #include "generated/version.h"
 #include "toolkit/controls.h"
@@ -15,6 +15,7 @@
 #include "toolkit/picture_controls.h"
 #include "toolkit/tab_control.h"
 #include "update/update_check.h"
+#include "work/jobs.h"
 
 #include <QKeyCombination>
 #include <QPoint>
@@ -25,11 +26,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class QMenu;
 
 namespace lumikko {
+
+// The main window's tab pages, by name.
+namespace tab_page {
+enum : int { grid = 0, album = 1, tags = 2, favourites = 3 };
+}
+
+// The grid's picture while a thumbnail is on its way.
+const QImage& placeholder_image();
 
 // How long the word about a new version stays before the program closes on
 // its own (tests shorten it).
@@ -48,6 +58,16 @@ public:
     Canvas* avatar_slot(int k) const { return avatars_[k - 1]; }
     Canvas* grid_slot(int k) const { return grid_[k - 1]; }
     PreviewWindow* preview() const { return preview_; }
+
+    // Where the user is and what the pages hold; the window shows it.
+    Browser& browser() { return browser_; }
+    const Browser& browser() const { return browser_; }
+    PictureButton* list_previous() const { return list_previous_; }
+    PictureButton* list_next() const { return list_next_; }
+    PictureButton* album_previous() const { return album_previous_; }
+    PictureButton* album_next() const { return album_next_; }
+    // What the list button with that object name does (按钮13: search the box's word).
+    void choose_list(std::string_view control);
 
     MessagePanel* list_failure() const { return list_failure_; }
     MessagePanel* album_failure() const { return album_failure_; }
@@ -118,6 +138,17 @@ private:
     void on_created(bool check_updates);
     void on_list_stage(LoadStage stage);
     void on_album_stage(LoadStage stage);
+    // A picture of the newest load of that view, into its slot.
+    void on_loaded_picture(View view, LoadedPicture picture);
+    // The grid shows placeholders again, for a list load that starts.
+    void reset_grid();
+    // The album paging buttons as the album place allows.
+    void show_album_paging();
+    // Fetches again, on a worker, the bytes avatar slot k (1..12) did not keep
+    // and decodes them to `fit`; `done` gets them unless the slot shows another
+    // picture by then or a newer fetch has started. A slot that kept its bytes,
+    // or had none, fetches nothing.
+    void fetch_avatar_again(int k, PictureFit fit, std::function<void(FetchResult, QImage)> done);
     // The busy strip of `tab` and its page's failure message, for either page.
     void show_stage(LoadStage stage, int tab, MessagePanel* panel, const PageLoad& load,
                     PageKind kind);
@@ -175,8 +206,11 @@ private:
     QString save_status_;           // "保存 5 / 36" while a save runs
     QString told_;                  // what tell() said, while it shows
     std::array<bool, 2> loading_{}; // a list load, an album load under way
-    bool fetching_avatar_ = false;
-    int preview_slot_ = 0; // the avatar slot the preview shows (1..12)
+    Browser browser_{this};
+    JobLine avatar_fetches_{this};    // avatars fetched again for the preview, a save or a copy
+    JobLine favourite_decodes_{this}; // the 收藏 page's pictures
+    JobLine exports_{this};           // exporting every favourite
+    int preview_slot_ = 0;            // the avatar slot the preview shows (1..12)
 
     std::array<Canvas*, 12> favourite_slots_{};
     std::vector<AvatarSource> shown_favourites_;

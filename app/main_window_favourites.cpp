@@ -5,15 +5,11 @@
 #include "app/main_window.h"
 
 #include "app/ui_text.h"
-#include "browse/album_loader.h"
-#include "browse/browse_controls.h"
-#include "browse/load_series.h"
 #include "browse/picture_files.h"
-#include "browse/state.h"
+#include "browse/picture_saves.h"
 #include "picture/decoder.h"
+#include "res/palette.h"
 #include "toolkit/dialogs.h"
-#include "work/ui_thread.h"
-#include "work/workers.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -25,75 +21,57 @@ namespace lumikko {
 namespace {
 
 constexpr int favourite_side = 150;
-// A slot keeps a picture's bytes for save and copy up to this size; larger
-// ones are read from the store again when wanted.
-constexpr std::size_t slot_bytes_cap = 4 * 1024 * 1024;
 
-WorkerHandle favourite_decoder_thread = 0;
-// Decoding the page on show; a newer showing supersedes an older one.
-LoadSeries favourite_decodes(favourite_decoder_thread);
-
-struct ExportCounts {
-    int written = 0;
-    int already_there = 0;
-    int failed = 0;
-    QString first_error;
-};
-
-// Worker: writes every favourite into `folder` through its own connection.
-ExportCounts export_all(const QString& database, const QString& folder, std::stop_token stop) {
-    ExportCounts counts;
+// Worker: writes every favourite into `folder` through its own connection,
+// one after another as a save writes an album's pictures.
+SaveSummary export_all(const QString& database, const QString& folder, std::stop_token stop) {
+    SaveSummary summary;
+    summary.folder = folder;
     Favourites store;
     if (!store.open_for_reading(database, stop)) {
-        counts.failed = 1;
-        counts.first_error = name("收藏夹无法读取");
-        return counts;
+        summary.write_stopped = true;
+        summary.failures.push_back({{}, FetchFailure::none, 0, false, name("收藏夹无法读取")});
+        return summary;
     }
     int place = 0;
     store.for_each([&](const Favourite& favourite) {
         // Named as the page save names them; the place only names a URL without a file name.
-        const Text file = picture_file_name(favourite.picture_url, favourite.bytes,
-                                            album_number(favourite.album_url), ++place);
-        if (file.empty()) {
-            if (counts.failed++ == 0)
-                counts.first_error =
-                    name("%1：不是能识别的图片").arg(from_text(favourite.picture_url));
-            return !stop.stop_requested();
-        }
-        const SavedFile written = save_picture_file(folder, file, favourite.bytes);
-        switch (written.outcome) {
-        case SavedFile::Outcome::written:
-            ++counts.written;
-            break;
-        case SavedFile::Outcome::already_saved:
-            ++counts.already_there;
-            break;
-        case SavedFile::Outcome::failed:
-            if (counts.failed++ == 0)
-                counts.first_error =
-                    name("%1：%2").arg(QDir::toNativeSeparators(written.path), written.error);
-            break;
-        }
-        return !stop.stop_requested();
+        const FetchResult kept{favourite.bytes, 200, FetchFailure::none};
+        return save_one_picture(summary, favourite.picture_url, kept,
+                                album_number(favourite.album_url), ++place) &&
+               !stop.stop_requested();
     });
-    return counts;
+    return summary;
 }
 
-QString export_message(const ExportCounts& counts, const QString& folder) {
-    QString text =
-        name("已导出 %1 张收藏到“%2”。").arg(counts.written).arg(QDir::toNativeSeparators(folder));
-    if (counts.already_there > 0)
-        text += name("%1 张已经在那里。").arg(counts.already_there);
-    if (counts.failed > 0)
-        text += name("\n%1 张没有导出，例如 %2").arg(counts.failed).arg(counts.first_error);
-    return text;
+QString export_message(const SaveSummary& summary) {
+    QString text = name("已导出 %1 张收藏到“%2”。")
+                       .arg(summary.saved)
+                       .arg(QDir::toNativeSeparators(summary.folder));
+    if (summary.skipped > 0)
+        text += name("%1 张已经在那里。").arg(summary.skipped);
+    if (summary.failures.empty())
+        return text;
+    const SaveFailure& first = summary.failures.front();
+    QString example;
+    if (first.name.empty())
+        example = first.write_error;
+    else if (!first.write_error.isEmpty())
+        example = name("%1：%2").arg(
+            QDir::toNativeSeparators(QDir(summary.folder).filePath(from_text(first.name))),
+            first.write_error);
+    else
+        example = name("%1：不是能识别的图片").arg(from_text(first.name));
+    return text + name("\n%1 张没有导出，例如 %2")
+                      .arg(static_cast<int>(summary.failures.size()))
+                      .arg(example);
 }
 
 } // namespace
 
 void MainWindow::build_favourites_page(QWidget* page) {
     for (int k = 1; k <= 12; ++k) {
-        auto* slot = new Canvas(page, Canvas::Layout::TopLeftClip, QColor(243, 243, 243));
+        auto* slot = new Canvas(page, Canvas::Layout::TopLeftClip, palette::page);
         slot->setObjectName(name("收藏头像") + QString::number(k));
         slot->setGeometry(avatar_slot_geometry(k));
         slot->setFocusPolicy(Qt::TabFocus);
@@ -157,32 +135,30 @@ void MainWindow::show_favourites() {
     favourites_next_->setVisible(favourites_page_ < favourites_pages_);
     update_where();
 
-    favourite_decodes.start("show favourites", [urls = std::move(urls),
-                                                database = favourites().path()](
-                                                   std::stop_token stop, int load) {
-        Favourites store;
-        if (!store.open_for_reading(database, stop))
-            return;
-        for (std::size_t i = 0; i < urls.size() && !stop.stop_requested(); ++i) {
-            std::optional<Favourite> kept = store.find(urls[i]);
-            if (!kept)
-                continue;
-            QImage image = decode_picture(
-                kept->bytes, PictureFit::clipped(QSize(favourite_side, favourite_side)), stop);
-            if (stop.stop_requested())
+    favourite_decodes_.start(
+        "show favourites", [this, urls = std::move(urls),
+                            database = favourites().path()](std::stop_token stop, const Job& job) {
+            Favourites store;
+            if (!store.open_for_reading(database, stop))
                 return;
-            Bytes bytes = kept->bytes.size() <= slot_bytes_cap ? std::move(kept->bytes) : Bytes();
-            favourite_decodes.post(load, [i, bytes = std::move(bytes), image = std::move(image)] {
-                auto* window = qobject_cast<MainWindow*>(browse_controls.window.data());
-                if (!window)
+            for (std::size_t i = 0; i < urls.size() && !stop.stop_requested(); ++i) {
+                std::optional<Favourite> kept = store.find(urls[i]);
+                if (!kept)
+                    continue;
+                QImage image = decode_picture(
+                    kept->bytes, PictureFit::clipped(QSize(favourite_side, favourite_side)), stop);
+                if (stop.stop_requested())
                     return;
-                Canvas* slot = window->favourite_slot(static_cast<int>(i) + 1);
-                slot->set_picture(bytes, image);
-                if (image.isNull())
-                    slot->mark_broken();
-            });
-        }
-    });
+                Bytes bytes =
+                    kept->bytes.size() <= max_kept_picture_bytes ? std::move(kept->bytes) : Bytes();
+                job.post([this, i, bytes = std::move(bytes), image = std::move(image)] {
+                    Canvas* slot = favourite_slots_[i];
+                    slot->set_picture(bytes, image);
+                    if (image.isNull())
+                        slot->mark_broken();
+                });
+            }
+        });
 }
 
 void MainWindow::open_favourite(int k) {
@@ -235,9 +211,11 @@ void MainWindow::open_preview_of(Bytes bytes, const AvatarSource& source, const 
 
 void MainWindow::toggle_album_favourite(int k) {
     const std::size_t i = static_cast<std::size_t>(k - 1);
-    if (i >= album_picture_urls.size() || album_picture_urls[i].empty())
+    const TextArray& urls = browser_.album_picture_urls();
+    if (i >= urls.size() || urls[i].empty())
         return;
-    toggle_favourite(this, {album_picture_urls[i], album_url, album_page, album_title},
+    const AlbumPlace& album = browser_.album_place();
+    toggle_favourite(this, {urls[i], album.album_url, album.album_page, album.album_title},
                      avatars_[i]->picture(), [this](bool) { favourites_changed(); });
 }
 
@@ -255,14 +233,14 @@ void MainWindow::favourites_changed() {
     show_album_stars();
     if (preview_)
         preview_->set_starred(favourites().contains(preview_source_.picture_url));
-    if (tabs_->current_page() == 3)
+    if (tabs_->current_page() == tab_page::favourites)
         show_favourites();
 }
 
 void MainWindow::show_album_stars() {
+    const TextArray& urls = browser_.album_picture_urls();
     for (std::size_t i = 0; i < avatars_.size(); ++i)
-        avatars_[i]->set_starred(i < album_picture_urls.size() &&
-                                 favourites().contains(album_picture_urls[i]));
+        avatars_[i]->set_starred(i < urls.size() && favourites().contains(urls[i]));
 }
 
 std::unique_ptr<QMenu> MainWindow::favourite_menu(int k) {
@@ -295,8 +273,9 @@ std::unique_ptr<QMenu> MainWindow::favourite_menu(int k) {
     QAction* drop = menu->addAction(name("取消收藏(&F)"), this, [this, k] { drop_favourite(k); });
     drop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     drop->setShortcutContext(Qt::WidgetShortcut);
-    QAction* album = menu->addAction(name("打开所在相册(&O)"), this, [source] {
-        open_album_at(source.album_url, source.album_page, source.album_title);
+    QAction* album = menu->addAction(name("打开所在相册(&O)"), this, [this, source] {
+        browser_.act(View::album,
+                     OpenAlbum{source.album_url, source.album_title, source.album_page});
     });
     album->setEnabled(!source.album_url.empty());
     menu->addSeparator();
@@ -308,22 +287,22 @@ void MainWindow::export_favourites() {
     const std::optional<QString> folder = run_folder_dialog(this, desktop_folder());
     if (!folder || folder->isEmpty())
         return;
-    tabs_->set_busy(3, true);
+    tabs_->set_busy(tab_page::favourites, true);
     update_where();
-    QPointer<MainWindow> self(this);
-    start_worker("export favourites",
-                 [database = favourites().path(), folder = *folder, self](std::stop_token stop) {
-                     const ExportCounts counts = export_all(database, folder, stop);
-                     if (stop.stop_requested())
-                         return;
-                     post_to_ui(ui_context(), [self, counts, folder] {
-                         if (!self)
-                             return;
-                         self->tabs_->set_busy(3, false);
-                         self->update_where();
-                         run_message_dialog(self, export_message(counts, folder));
-                     });
-                 });
+    exports_.run<SaveSummary>(
+        "export favourites",
+        [database = favourites().path(), folder = *folder](std::stop_token stop) {
+            return export_all(database, folder, stop);
+        },
+        [this](const SaveSummary& summary) {
+            tabs_->set_busy(tab_page::favourites, false);
+            update_where();
+            // A success is information; a shortfall is a warning.
+            if (summary.failures.empty())
+                run_notice_dialog(this, export_message(summary));
+            else
+                run_message_dialog(this, export_message(summary));
+        });
 }
 
 } // namespace lumikko

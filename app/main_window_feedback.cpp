@@ -5,34 +5,25 @@
 
 #include "app/page_messages.h"
 #include "app/ui_text.h"
-#include "browse/album_loader.h"
-#include "browse/list_loader.h"
-#include "browse/navigation.h"
 #include "browse/picture_saves.h"
-#include "browse/state.h"
-#include "net/origins.h"
-#include "text/encoding.h"
+#include "picture/decoder.h"
+#include "res/resources.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+
+#include <algorithm>
 
 namespace lumikko {
 
 namespace {
 
-// The list on show in the user's words: 热门, the tag, 精选, 搜索 + the word.
-QString list_name() {
-    const Text path = list_base_url.starts_with(site_origin)
-                          ? list_base_url.substr(site_origin.size())
-                          : list_base_url;
-    const QString word = from_text(url_decode_utf8(list_tag));
-    if (path == good_path)
-        return name("精选");
-    if (path == tag_path)
-        return word;
-    if (path == search_path)
-        return word.isEmpty() ? name("搜索") : name("搜索 ") + word;
-    return name("热门");
+// The grid's picture while a thumbnail is on its way: a 120x120 white bitmap
+// with a small picture symbol.
+const QImage& placeholder() {
+    static const QImage image =
+        decode_picture(resource_bytes(QStringLiteral(":/res/placeholder.bmp")));
+    return image;
 }
 
 const QString grid_keys =
@@ -44,15 +35,81 @@ const QString favourite_keys =
 
 } // namespace
 
+const QImage& placeholder_image() {
+    return placeholder();
+}
+
 void MainWindow::on_list_stage(LoadStage stage) {
+    switch (stage) {
+    case LoadStage::started:
+        reset_grid();
+        // Until the grid is full, the paging buttons wait: a second press would
+        // only start the same load again.
+        list_previous_->setEnabled(false);
+        list_next_->setEnabled(false);
+        tabs_->set_current_page(tab_page::grid);
+        break;
+    case LoadStage::page_read:
+        break;
+    case LoadStage::finished:
+        // A short page or a failed one: the user can still go back, but there is
+        // nothing after it.
+        if (std::min<std::size_t>(grid_slots, browser_.list_entries().size()) < grid_slots) {
+            list_previous_->setEnabled(browser_.list_place().list_page > 1);
+            list_next_->setEnabled(false);
+        }
+        break;
+    }
     if (stage != LoadStage::finished)
         show_album_titles();
-    show_stage(stage, 0, list_failure_, list_page_load(), PageKind::list);
+    show_stage(stage, tab_page::grid, list_failure_, browser_.list_page_load(), PageKind::list);
 }
 
 void MainWindow::on_album_stage(LoadStage stage) {
-    show_stage(stage, 1, album_failure_, album_page_load(), PageKind::album);
+    if (stage == LoadStage::started) {
+        // What it would fetch is for avatars about to go.
+        avatar_fetches_.cancel();
+        for (Canvas* slot : avatars_)
+            slot->set_picture({}, {});
+        tabs_->set_current_page(tab_page::album);
+    }
+    // A page that reads its pager sets the buttons once it is read; paging sets them at once.
+    if (stage == LoadStage::page_read ||
+        (stage == LoadStage::started && browser_.album_place().album_page_count > 0))
+        show_album_paging();
+    show_stage(stage, tab_page::album, album_failure_, browser_.album_page_load(), PageKind::album);
     show_album_stars();
+}
+
+void MainWindow::show_album_paging() {
+    album_previous_->setVisible(album_has_previous(browser_.album_place()));
+    album_next_->setVisible(album_has_next(browser_.album_place()));
+}
+
+void MainWindow::reset_grid() {
+    for (Canvas* slot : grid_)
+        slot->set_picture({}, placeholder());
+}
+
+void MainWindow::on_loaded_picture(View view, LoadedPicture picture) {
+    const auto slot_index = static_cast<std::size_t>(picture.slot);
+    if (view == View::list) {
+        Canvas* slot = grid_[slot_index];
+        slot->set_picture({}, picture.image, picture.frames);
+        if (picture.image.isNull())
+            slot->mark_broken();
+        if (picture.slot == grid_slots - 1) {
+            list_previous_->setEnabled(true);
+            list_next_->setEnabled(true);
+        }
+        return;
+    }
+    Canvas* slot = avatars_[slot_index];
+    const bool none = picture.image.isNull();
+    slot->set_picture(std::move(picture.bytes), picture.image, picture.frames);
+    slot->set_source(std::move(picture.source));
+    if (none)
+        slot->mark_broken();
 }
 
 void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const PageLoad& load,
@@ -81,7 +138,7 @@ void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const
 
 void MainWindow::show_busy(int tab) {
     tabs_->set_busy(tab, loading_[static_cast<std::size_t>(tab)] || save_running() ||
-                             (tab == 1 && fetching_avatar_));
+                             (tab == tab_page::album && avatar_fetches_.running()));
 }
 
 void MainWindow::hide_panel(MessagePanel* panel) {
@@ -93,7 +150,7 @@ void MainWindow::hide_panel(MessagePanel* panel) {
 
 void MainWindow::show_album_titles() {
     for (int n = 1; n <= 18; ++n) {
-        const QString title = from_text(list_album_title(n));
+        const QString title = from_text(browser_.list_entry(n).title);
         Canvas* slot = grid_[static_cast<std::size_t>(n - 1)];
         // A title from the site is never read as markup.
         slot->setToolTip(Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title) : title);
@@ -106,24 +163,27 @@ void MainWindow::update_where() {
     QStringList lines;
     QString keys;
     const int tab = tabs_->current_page();
-    if (tab == 3) {
+    if (tab == tab_page::favourites) {
         lines << name("收藏") << name("第 %1 / %2 页").arg(favourites_page_).arg(favourites_pages_);
         keys = favourite_keys;
-    } else if (tab == 1) {
+    } else if (tab == tab_page::album) {
+        const AlbumPlace& album = browser_.album_place();
         lines << name("相册");
-        if (!album_title.empty())
-            lines << from_text(album_title);
-        if (album_page >= 1)
-            lines << (album_page_count >= 2
-                          ? name("第 %1 / %2 页").arg(album_page).arg(album_page_count)
-                          : name("第 %1 页").arg(album_page));
+        if (!album.album_title.empty())
+            lines << from_text(album.album_title);
+        if (browser_.album_open())
+            lines << (album.album_page_count >= 2
+                          ? name("第 %1 / %2 页").arg(album.album_page).arg(album.album_page_count)
+                          : name("第 %1 页").arg(album.album_page));
         keys = album_keys;
     } else {
-        lines << list_name() << name("第 %1 页").arg(list_page);
+        lines << from_text(list_name(browser_.list_place()))
+              << name("第 %1 页").arg(browser_.list_place().list_page);
         keys = grid_keys;
     }
-    if (tab == 3 ? tabs_->busy(3) : loading_[tab == 1 ? 1 : 0])
-        lines << (tab == 3 ? name("导出中…") : name("载入中…"));
+    if (tab == tab_page::favourites ? tabs_->busy(tab_page::favourites)
+                                    : loading_[tab == tab_page::album ? 1 : 0])
+        lines << (tab == tab_page::favourites ? name("导出中…") : name("载入中…"));
     if (!save_status_.isEmpty())
         lines << save_status_;
     if (!told_.isEmpty())

@@ -1,14 +1,12 @@
 // The main window's form: where every control lies, how it looks, what it is
-// called; pressing a control calls into browse/ or the window's behaviour.
+// called; pressing a control acts on the browser or the window's behaviour.
 
 #include "app/main_window.h"
 
 #include "app/button_looks.h"
 #include "app/ui_text.h"
-#include "browse/album_loader.h"
-#include "browse/browse_controls.h"
-#include "browse/list_loader.h"
 #include "browse/navigation.h"
+#include "res/palette.h"
 #include "res/resources.h"
 
 #include <QFont>
@@ -18,8 +16,8 @@ namespace lumikko {
 
 namespace {
 
-const QColor content_background(243, 243, 243);
-const QColor chrome_colour(72, 72, 72);
+const QColor& content_background = palette::page;
+const QColor& chrome_colour = palette::chrome;
 
 Bytes sample_picture(int n) {
     return resource_bytes(QStringLiteral(":/res/samples/sample%1.jpg").arg(n, 2, 10, QChar('0')));
@@ -46,13 +44,13 @@ MainWindow::MainWindow(bool check_updates) {
     build_album_page(tabs_->add_page(name("内容")));
     build_tag_page(tabs_->add_page(QString()));
     build_favourites_page(tabs_->add_page(name("收藏")));
-    tabs_->set_current_page(0);
+    tabs_->set_current_page(tab_page::grid);
 
     // The bottom line lies where the tab control reaches; the form means it on top.
     bottom_line->raise();
     connect(tabs_, &TabControl::current_changed, this, [this](int index) {
         // Another copy may have changed the favourites: read them afresh.
-        if (index == 3)
+        if (index == tab_page::favourites)
             show_favourites();
         update_where();
     });
@@ -71,9 +69,6 @@ MainWindow::MainWindow(bool check_updates) {
         }
     });
 
-    browse_controls =
-        BrowseControls{this,       tabs_,    albums_,         grid_,       list_previous_,
-                       list_next_, avatars_, album_previous_, album_next_, search_box_};
     build_save_panel();
     build_keys();
     set_focus_order();
@@ -92,14 +87,15 @@ void MainWindow::build_side_bar() {
     connect(minimise, &QAbstractButton::clicked, this, &QWidget::showMinimized);
 
     auto* logo =
-        place(new PictureBox(side_bar_, QColor(108, 108, 108)), name("图片框13"), 2, 36, 64, 64);
+        place(new PictureBox(side_bar_, palette::logo_frame), name("图片框13"), 2, 36, 64, 64);
     logo->set_picture(resource_bytes(QStringLiteral(":/res/logo.jpg")));
     auto* logo_press = place(new TransparentLabel(side_bar_), name("透明标签3"), 2, 36, 64, 64);
     logo_press->setCursor(Qt::PointingHandCursor);
     logo_press->setFocusPolicy(Qt::TabFocus);
     logo_press->setToolTip(name("首页"));
     describe(logo_press, name("首页"), name("显示相册列表"));
-    connect(logo_press, &TransparentLabel::pressed, this, [this] { tabs_->set_current_page(0); });
+    connect(logo_press, &TransparentLabel::pressed, this,
+            [this] { tabs_->set_current_page(tab_page::grid); });
     logo_press_ = logo_press;
 
     for (int i = 1; i <= 7; ++i) {
@@ -114,19 +110,19 @@ void MainWindow::build_side_bar() {
                 {name("标签和搜索 (Ctrl+F)"), name("标签和搜索"), name("显示标签按钮和搜索框")});
             side_buttons_[6] = button;
             connect(button, &QAbstractButton::clicked, this,
-                    [this] { tabs_->set_current_page(2); });
+                    [this] { tabs_->set_current_page(tab_page::tags); });
         } else {
-            const QString word = from_text(list_buttons[static_cast<std::size_t>(i) + 12].word);
-            const bool search = list_buttons[static_cast<std::size_t>(i) + 12].path == search_path;
+            const ListButton& list = list_buttons[static_cast<std::size_t>(i) + 12];
+            const QString word = from_text(list.word);
+            const bool search = list.kind == ListKind::search;
             auto* button = make_button(
                 side_bar_, control, geometry, look, Qt::TabFocus,
                 {word, word,
                  search ? name("搜索“%1”").arg(word) : name("打开标签“%1”的相册").arg(word)});
             side_buttons_[static_cast<std::size_t>(i - 1)] = button;
             const QByteArray utf8 = control.toUtf8();
-            connect(button, &QAbstractButton::clicked, this, [utf8] {
-                on_list_button_clicked(std::string_view(utf8.constData(), utf8.size()));
-            });
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, utf8] { choose_list(std::string_view(utf8.constData(), utf8.size())); });
         }
     }
 
@@ -137,13 +133,15 @@ void MainWindow::build_side_bar() {
                              Qt::TabFocus,
                              {name("收藏 (Ctrl+Shift+O)"), name("收藏"), name("显示收藏的头像")});
     side_buttons_[7] = kept;
-    connect(kept, &QAbstractButton::clicked, this, [this] { tabs_->set_current_page(3); });
+    connect(kept, &QAbstractButton::clicked, this,
+            [this] { tabs_->set_current_page(tab_page::favourites); });
 
     auto* back = place(new Label(side_bar_, name("  返回")), name("标签6"), 2, 488, 64, 40);
     QFont font(name("微软雅黑"));
     font.setPixelSize(21);
     back->setFont(font);
-    back->setStyleSheet(QStringLiteral("color: black; background: rgb(236, 236, 236);"));
+    back->setStyleSheet(
+        QStringLiteral("color: black; background: %1;").arg(palette::side_label.name()));
     back->hide();
 
     // Which list and page are on show, in the free part of the side bar below
@@ -154,7 +152,8 @@ void MainWindow::build_side_bar() {
     QFont small = where_->font();
     small.setPixelSize(12);
     where_->setFont(small);
-    where_->setStyleSheet(QStringLiteral("color: rgb(225, 225, 225); background: transparent;"));
+    where_->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(palette::side_text.name()));
 }
 
 void MainWindow::build_grid_page(QWidget* page) {
@@ -162,7 +161,8 @@ void MainWindow::build_grid_page(QWidget* page) {
         page, name("上一页"), {8, 11, 120, 120}, plain_look(QStringLiteral("list_prev")),
         Qt::TabFocus, {name("上一页 (PageUp)"), name("上一页"), name("相册列表的上一页")});
     list_previous_->set_hand_cursor(true);
-    connect(list_previous_, &QAbstractButton::clicked, this, [] { on_list_previous_clicked(); });
+    connect(list_previous_, &QAbstractButton::clicked, this,
+            [this] { browser_.act(View::list, TurnPage{-1}); });
 
     // Four rows of five cells; the first cell holds 上一页 and the last 下一页.
     for (int n = 1; n <= 18; ++n) {
@@ -175,7 +175,7 @@ void MainWindow::build_grid_page(QWidget* page) {
         slot->setFocusPolicy(Qt::TabFocus);
         describe(slot, name("相册 %1").arg(n), name("回车或空格打开相册"));
         slot->set_picture(sample_picture((n - 1) % 12 + 1));
-        connect(slot, &Canvas::pressed, this, [n] { on_thumbnail_pressed(n); });
+        connect(slot, &Canvas::pressed, this, [this, n] { browser_.open_listed_album(n); });
         grid_[n - 1] = slot;
     }
 
@@ -183,8 +183,10 @@ void MainWindow::build_grid_page(QWidget* page) {
                              plain_look(QStringLiteral("list_next")), Qt::TabFocus,
                              {name("下一页 (PageDown)"), name("下一页"), name("相册列表的下一页")});
     list_next_->set_hand_cursor(true);
-    connect(list_next_, &QAbstractButton::clicked, this, [] { on_list_next_clicked(); });
+    connect(list_next_, &QAbstractButton::clicked, this,
+            [this] { browser_.act(View::list, TurnPage{1}); });
 
+    // The form's hidden album list: it stays, empty; the browser holds the albums.
     albums_ = place(new ListBox(page), name("列表框1"), 132, 94, 24, 32);
     albums_->hide();
 
@@ -193,7 +195,7 @@ void MainWindow::build_grid_page(QWidget* page) {
     list_failure_ =
         place(new MessagePanel(page, name("重试")), name("列表消息"), 164, 203, 352, 80);
     describe(list_failure_->button(), name("重试"), name("重新载入这一页"));
-    connect(list_failure_, &MessagePanel::clicked, this, [] { start_list_load(); });
+    connect(list_failure_, &MessagePanel::clicked, this, [this] { browser_.reload(View::list); });
     list_failure_->hide();
 }
 
@@ -229,14 +231,16 @@ void MainWindow::build_album_page(QWidget* page) {
         avatars_[k - 1] = slot;
     }
     album_previous_ = make_paging_button(page, name("图形按钮3"), false, name("相册"));
-    connect(album_previous_, &QAbstractButton::clicked, this, [] { on_album_previous_clicked(); });
+    connect(album_previous_, &QAbstractButton::clicked, this,
+            [this] { browser_.act(View::album, TurnPage{-1}); });
     album_next_ = make_paging_button(page, name("图形按钮4"), true, name("相册"));
-    connect(album_next_, &QAbstractButton::clicked, this, [] { on_album_next_clicked(); });
+    connect(album_next_, &QAbstractButton::clicked, this,
+            [this] { browser_.act(View::album, TurnPage{1}); });
 
     album_failure_ =
         place(new MessagePanel(page, name("重试")), name("相册消息"), 164, 211, 352, 80);
     describe(album_failure_->button(), name("重试"), name("重新载入这一页"));
-    connect(album_failure_, &MessagePanel::clicked, this, [] { open_album_page(); });
+    connect(album_failure_, &MessagePanel::clicked, this, [this] { browser_.reload(View::album); });
     album_failure_->hide();
 }
 
@@ -251,9 +255,8 @@ void MainWindow::build_tag_page(QWidget* page) {
                            : ButtonTexts{{}, word, name("打开标签“%1”的相册").arg(word)});
         tag_buttons_[static_cast<std::size_t>(i - 1)] = button;
         const QByteArray utf8 = control.toUtf8();
-        connect(button, &QAbstractButton::clicked, this, [utf8] {
-            on_list_button_clicked(std::string_view(utf8.constData(), utf8.size()));
-        });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, utf8] { choose_list(std::string_view(utf8.constData(), utf8.size())); });
     }
 
     auto* frame = place(new ShapeBox(page), name("外形框1"), 160, 158, 228, 32);
@@ -270,10 +273,19 @@ void MainWindow::build_tag_page(QWidget* page) {
         make_button(page, name("按钮13"), {396, 158, 96, 32}, plain_look(QStringLiteral("search")),
                     Qt::TabFocus, {name("搜索 (Enter)"), name("搜索"), name("搜索输入的词")});
     tag_buttons_[12] = search;
-    connect(search, &QAbstractButton::clicked, this, [] { on_list_button_clicked("按钮13"); });
+    connect(search, &QAbstractButton::clicked, this, [this] { choose_list(search_button); });
 
     version_label_ =
         place(new Label(page, QString::fromUtf8(own_version)), name("标签1"), 204, 542, 48, 16);
+}
+
+void MainWindow::choose_list(std::string_view control) {
+    const std::optional<ListButton> button = list_button(control);
+    if (!button)
+        return;
+    const QByteArray typed = search_box_->text().toUtf8();
+    browser_.act(View::list,
+                 lumikko::choose_list(*button, std::string_view(typed.constData(), typed.size())));
 }
 
 } // namespace lumikko

@@ -2,11 +2,6 @@
 
 #include "app/main_window.h"
 
-#include "browse/album_loader.h"
-#include "browse/list_loader.h"
-#include "browse/navigation.h"
-#include "browse/state.h"
-
 #include <QKeyEvent>
 
 namespace lumikko {
@@ -34,11 +29,11 @@ bool MainWindow::move_slot_focus(const std::array<Canvas*, N>& slots, int column
 
 bool MainWindow::open_focused_slot_menu() {
     const int tab = tabs_->current_page();
-    if (const int at = focused_slot(avatars_); tab == 1 && at >= 0) {
+    if (const int at = focused_slot(avatars_); tab == tab_page::album && at >= 0) {
         Canvas* slot = avatars_[static_cast<std::size_t>(at)];
         return open_avatar_menu(at + 1, slot->mapToGlobal(slot->rect().center())) != nullptr;
     }
-    if (const int at = focused_slot(grid_); tab == 0 && at >= 0) {
+    if (const int at = focused_slot(grid_); tab == tab_page::grid && at >= 0) {
         Canvas* slot = grid_[static_cast<std::size_t>(at)];
         return open_grid_menu(at + 1, slot->mapToGlobal(slot->rect().center())) != nullptr;
     }
@@ -73,7 +68,7 @@ void MainWindow::build_keys() {
             return true;
         };
     };
-    const auto open_album = on_focused(grid_, [](int k) { on_thumbnail_pressed(k); });
+    const auto open_album = on_focused(grid_, [this](int k) { browser_.open_listed_album(k); });
     const auto open_avatar = on_focused(avatars_, [this](int k) { open_preview(k); });
     const auto open_kept = on_focused(favourite_slots_, [this](int k) { open_favourite(k); });
     const auto kept_move = [this](int dx, int dy) {
@@ -82,7 +77,7 @@ void MainWindow::build_keys() {
     const auto search = [this] {
         if (!search_box_->hasFocus())
             return false;
-        on_list_button_clicked("按钮13");
+        choose_list(search_button);
         return true;
     };
     // The grid's cells run on across rows (上一页 and 下一页 take the corners);
@@ -103,83 +98,84 @@ void MainWindow::build_keys() {
         };
     };
     keys_ = {
-        {Qt::Key_PageDown, 0, click_when(list_next_, enabled)},
-        {Qt::Key_PageUp, 0, click_when(list_previous_, enabled)},
-        {Qt::Key_Left, 0, grid_move(-1, 0)},
-        {Qt::Key_Right, 0, grid_move(1, 0)},
-        {Qt::Key_Up, 0, grid_move(0, -1)},
-        {Qt::Key_Down, 0, grid_move(0, 1)},
-        {Qt::Key_Return, 0, open_album},
-        {Qt::Key_Enter, 0, open_album},
-        {Qt::Key_Space, 0, open_album},
-        {Qt::Key_F5, 0,
-         [] {
-             start_list_load();
+        {Qt::Key_PageDown, tab_page::grid, click_when(list_next_, enabled)},
+        {Qt::Key_PageUp, tab_page::grid, click_when(list_previous_, enabled)},
+        {Qt::Key_Left, tab_page::grid, grid_move(-1, 0)},
+        {Qt::Key_Right, tab_page::grid, grid_move(1, 0)},
+        {Qt::Key_Up, tab_page::grid, grid_move(0, -1)},
+        {Qt::Key_Down, tab_page::grid, grid_move(0, 1)},
+        {Qt::Key_Return, tab_page::grid, open_album},
+        {Qt::Key_Enter, tab_page::grid, open_album},
+        {Qt::Key_Space, tab_page::grid, open_album},
+        {Qt::Key_F5, tab_page::grid,
+         [this] {
+             browser_.reload(View::list);
              return true;
          }},
-        {Qt::Key_PageDown, 1, click_when(album_next_, shown)},
-        {Qt::Key_PageUp, 1, click_when(album_previous_, shown)},
-        {Qt::Key_Left, 1, avatar_move(-1, 0)},
-        {Qt::Key_Right, 1, avatar_move(1, 0)},
-        {Qt::Key_Up, 1, avatar_move(0, -1)},
-        {Qt::Key_Down, 1, avatar_move(0, 1)},
-        {Qt::Key_Return, 1, open_avatar},
-        {Qt::Key_Enter, 1, open_avatar},
-        {Qt::Key_Space, 1, open_avatar},
-        {Qt::Key_F5, 1,
-         [] {
+        {Qt::Key_PageDown, tab_page::album, click_when(album_next_, shown)},
+        {Qt::Key_PageUp, tab_page::album, click_when(album_previous_, shown)},
+        {Qt::Key_Left, tab_page::album, avatar_move(-1, 0)},
+        {Qt::Key_Right, tab_page::album, avatar_move(1, 0)},
+        {Qt::Key_Up, tab_page::album, avatar_move(0, -1)},
+        {Qt::Key_Down, tab_page::album, avatar_move(0, 1)},
+        {Qt::Key_Return, tab_page::album, open_avatar},
+        {Qt::Key_Enter, tab_page::album, open_avatar},
+        {Qt::Key_Space, tab_page::album, open_avatar},
+        {Qt::Key_F5, tab_page::album,
+         [this] {
              // Only once an album has been opened.
-             if (album_page < 1)
+             if (!browser_.album_open())
                  return false;
-             open_album_page();
+             browser_.reload(View::album);
              return true;
          }},
-        {Qt::Key_Backspace, 1, show_page(0)},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_D), 1,
+        {Qt::Key_Backspace, tab_page::album, show_page(tab_page::grid)},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_D), tab_page::album,
          on_focused(avatars_, [this](int k) { toggle_album_favourite(k); })},
-        {Qt::Key_PageDown, 3, click_when(favourites_next_, shown)},
-        {Qt::Key_PageUp, 3, click_when(favourites_previous_, shown)},
-        {Qt::Key_Left, 3, kept_move(-1, 0)},
-        {Qt::Key_Right, 3, kept_move(1, 0)},
-        {Qt::Key_Up, 3, kept_move(0, -1)},
-        {Qt::Key_Down, 3, kept_move(0, 1)},
-        {Qt::Key_Return, 3, open_kept},
-        {Qt::Key_Enter, 3, open_kept},
-        {Qt::Key_Space, 3, open_kept},
-        {Qt::Key_F5, 3,
+        {Qt::Key_PageDown, tab_page::favourites, click_when(favourites_next_, shown)},
+        {Qt::Key_PageUp, tab_page::favourites, click_when(favourites_previous_, shown)},
+        {Qt::Key_Left, tab_page::favourites, kept_move(-1, 0)},
+        {Qt::Key_Right, tab_page::favourites, kept_move(1, 0)},
+        {Qt::Key_Up, tab_page::favourites, kept_move(0, -1)},
+        {Qt::Key_Down, tab_page::favourites, kept_move(0, 1)},
+        {Qt::Key_Return, tab_page::favourites, open_kept},
+        {Qt::Key_Enter, tab_page::favourites, open_kept},
+        {Qt::Key_Space, tab_page::favourites, open_kept},
+        {Qt::Key_F5, tab_page::favourites,
          [this] {
              show_favourites();
              return true;
          }},
-        {Qt::Key_Backspace, 3, show_page(0)},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_D), 3,
+        {Qt::Key_Backspace, tab_page::favourites, show_page(tab_page::grid)},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_D), tab_page::favourites,
          on_focused(favourite_slots_, [this](int k) { drop_favourite(k); })},
-        {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), 3,
+        {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), tab_page::favourites,
          on_focused(favourite_slots_,
                     [this](int k) {
                         Canvas* slot = favourite_slots_[static_cast<std::size_t>(k - 1)];
                         Q_EMIT slot->customContextMenuRequested(slot->rect().center());
                     })},
-        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O), -1, show_page(3)},
-        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S), 1,
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O), -1,
+         show_page(tab_page::favourites)},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S), tab_page::album,
          [this] {
-             if (album_page < 1)
+             if (!browser_.album_open())
                  return false;
              save_album_page();
              return true;
          }},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_S), 1,
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_S), tab_page::album,
          on_focused_avatar(&MainWindow::save_avatar)},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_C), 1,
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_C), tab_page::album,
          on_focused_avatar(&MainWindow::copy_avatar)},
         {Qt::Key_Menu, -1, [this] { return open_focused_slot_menu(); }},
         {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), -1,
          [this] { return open_focused_slot_menu(); }},
-        {Qt::Key_Return, 2, search},
-        {Qt::Key_Enter, 2, search},
+        {Qt::Key_Return, tab_page::tags, search},
+        {Qt::Key_Enter, tab_page::tags, search},
         {QKeyCombination(Qt::ControlModifier, Qt::Key_F), -1,
          [this] {
-             tabs_->set_current_page(2);
+             tabs_->set_current_page(tab_page::tags);
              search_box_->setFocus(Qt::ShortcutFocusReason);
              search_box_->selectAll();
              return true;

@@ -4,14 +4,11 @@
 
 #include "app/main_window.h"
 
-#include "app/favourites.h"
+#include "app/favourite_actions.h"
 #include "app/page_messages.h"
 #include "app/preview_window.h"
 #include "app/slot_menus.h"
 #include "app/ui_text.h"
-#include "browse/album_loader.h"
-#include "browse/list_loader.h"
-#include "browse/state.h"
 #include "picture/decoder.h"
 #include "toolkit/dialogs.h"
 
@@ -78,7 +75,7 @@ QMenu* MainWindow::open_avatar_menu(int k, QPoint where) {
     if (shown < 1 || shown > static_cast<int>(avatars_.size()))
         return nullptr;
     Canvas* slot = avatars_[static_cast<std::size_t>(shown - 1)];
-    const TextArray& urls = album_picture_urls;
+    const TextArray& urls = browser_.album_picture_urls();
     const Text url = static_cast<std::size_t>(shown) <= urls.size()
                          ? urls[static_cast<std::size_t>(shown - 1)]
                          : Text();
@@ -111,7 +108,11 @@ QMenu* MainWindow::open_avatar_menu(int k, QPoint where) {
                           },
                           !url.empty()};
     items.save_page = {[this] { save_album_page(); }, album_open};
-    items.save_album = {[this] { save_whole_album(album_url, album_title); }, album_open};
+    items.save_album = {[this] {
+                            const AlbumPlace& album = browser_.album_place();
+                            save_whole_album(album.album_url, album.album_title);
+                        },
+                        album_open};
     QMenu* menu = make_avatar_menu(in_preview ? static_cast<QWidget*>(preview_) : this, items);
     // The preview shows avatar slot `shown`: keeping either keeps the same avatar.
     append_favourite_items(*menu, favourites().contains(url), has_picture && !url.empty(),
@@ -123,10 +124,11 @@ QMenu* MainWindow::open_avatar_menu(int k, QPoint where) {
 QMenu* MainWindow::open_grid_menu(int n, QPoint where) {
     if (n < 1 || n > static_cast<int>(grid_.size()))
         return nullptr;
-    const Text url = albums_->item(n - 1);
+    const ListEntry entry = browser_.list_entry(n);
+    const Text& url = entry.album_url;
     const bool has_album = !url.empty();
     GridMenu items;
-    items.open = {[n] { on_thumbnail_pressed(n); }, has_album};
+    items.open = {[this, n] { browser_.open_listed_album(n); }, has_album};
     items.open_in_browser = {[url] { QDesktopServices::openUrl(QUrl(from_text(url))); },
                              has_album && web_address(url)};
     items.copy_address = {[this, url] {
@@ -134,7 +136,7 @@ QMenu* MainWindow::open_grid_menu(int n, QPoint where) {
                               tell(name("已复制相册地址"));
                           },
                           has_album};
-    items.save_album = {[this, url, title = list_album_title(n)] { save_whole_album(url, title); },
+    items.save_album = {[this, url, title = entry.title] { save_whole_album(url, title); },
                         has_album};
     QMenu* menu = make_grid_menu(this, items);
     menu->popup(where);
@@ -173,9 +175,8 @@ void MainWindow::with_avatar_bytes(int k, const std::function<void(const Bytes&)
         return;
     }
     // Bytes the slot did not keep come again first.
-    QPointer<MainWindow> self(this);
-    fetch_avatar_again(k, preview_fit(1), [self, use](const FetchResult& fetched, const QImage&) {
-        if (self && self->fetched_again(fetched))
+    fetch_avatar_again(k, preview_fit(1), [this, use](const FetchResult& fetched, const QImage&) {
+        if (fetched_again(fetched))
             use(fetched.body);
     });
 }
@@ -206,8 +207,10 @@ void MainWindow::show_in_preview(int k) {
         if (!slot->picture().empty() && !slot->broken()) {
             preview_slot_ = k;
             const std::size_t i = static_cast<std::size_t>(k - 1);
-            preview_source_ = {i < album_picture_urls.size() ? album_picture_urls[i] : Text(),
-                               album_url, album_page, album_title};
+            const TextArray& urls = browser_.album_picture_urls();
+            const AlbumPlace& album = browser_.album_place();
+            preview_source_ = {i < urls.size() ? urls[i] : Text(), album.album_url,
+                               album.album_page, album.album_title};
             if (preview_) {
                 preview_->set_picture(slot->picture());
                 preview_->set_starred(favourites().contains(preview_source_.picture_url));
@@ -234,13 +237,19 @@ std::optional<QString> MainWindow::choose_save_folder() {
 }
 
 void MainWindow::save_album_page() {
-    const TextArray& urls = album_picture_urls;
+    const TextArray& urls = browser_.album_picture_urls();
     if (urls.empty())
         return;
     const std::optional<QString> folder = choose_save_folder();
     if (!folder)
         return;
-    SaveOrder order{*folder, album_url, album_title, false, {}, (album_page - 1) * 12 + 1};
+    const AlbumPlace& album = browser_.album_place();
+    SaveOrder order{*folder,
+                    album.album_url,
+                    album.album_title,
+                    false,
+                    {},
+                    (album.album_page - 1) * avatar_slots + 1};
     for (std::size_t i = 0; i < urls.size() && i < avatars_.size(); ++i) {
         if (urls[i].empty())
             continue;
@@ -281,16 +290,16 @@ void MainWindow::on_save_progress(const SaveProgress& progress) {
     save_status_ = progress.total > 0 ? name("保存 %1 / %2").arg(progress.done).arg(progress.total)
                                       : name("保存：读取相册…");
     save_panel_->set_message(save_status_);
-    show_busy(0);
-    show_busy(1);
+    show_busy(tab_page::grid);
+    show_busy(tab_page::album);
     update_where();
 }
 
 void MainWindow::on_save_finished(const SaveSummary& summary) {
     save_status_.clear();
     hide_panel(save_panel_);
-    show_busy(0);
-    show_busy(1);
+    show_busy(tab_page::grid);
+    show_busy(tab_page::album);
     update_where();
 
     const int failed = static_cast<int>(summary.failures.size());

@@ -1,5 +1,7 @@
 #include "app/page_messages.h"
 
+#include "browse/fetched_picture.h"
+
 namespace lumikko {
 
 QString page_failure_message(const PageLoad& load, PageKind kind) {
@@ -30,6 +32,30 @@ QString page_failure_message(const PageLoad& load, PageKind kind) {
         return QStringLiteral("网站返回错误 %1").arg(load.status);
     return kind == PageKind::album ? QStringLiteral("这一页没有找到头像")
                                    : QStringLiteral("这一页没有找到相册");
+}
+
+QString picture_fault_message(const FetchResult& fetched) {
+    switch (picture_fault(fetched)) {
+    case PictureFault::none:
+        return {};
+    case PictureFault::status:
+        return QStringLiteral("网站回答 %1").arg(fetched.status);
+    case PictureFault::format:
+        return QStringLiteral("网站给的不是图片");
+    case PictureFault::transfer:
+        break;
+    }
+    switch (fetched.failure) {
+    case FetchFailure::cut_short:
+        return QStringLiteral("连接中断，图片不完整");
+    case FetchFailure::over_cap:
+        return QStringLiteral("图片超过 16 MB");
+    case FetchFailure::url_refused:
+        return QStringLiteral("图片的地址无法打开");
+    default:
+        // The same words as a page that did not come.
+        return page_failure_message(PageLoad{fetched.failure, fetched.status, 0}, PageKind::album);
+    }
 }
 
 } // namespace lumikko

@@ -5,10 +5,10 @@
 #include "picture/animation.h"
 #include "picture/decoder.h"
 #include "picture/format.h"
+#include "res/palette.h"
 #include "res/resources.h"
 #include "toolkit/animation_player.h"
 #include "toolkit/dialogs.h"
-#include "work/ui_thread.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -53,7 +53,7 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
     : Form(main_window) {
     setWindowTitle(QStringLiteral("Lumikko"));
     setWindowIcon(program_icon());
-    set_background(QColor(72, 72, 72));
+    set_background(palette::chrome);
     set_esc_closes(true);
     set_free_move(false);
     resize(380, 250);
@@ -66,12 +66,10 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
     make_button(this, name("图形按钮2"), {34, 2, 32, 32}, chrome_look(QStringLiteral("minimise")),
                 Qt::NoFocus, {{}, name("最小化"), name("预览窗口不能最小化")});
 
-    auto* canvas = place(new Canvas(this, Canvas::Layout::TopLeftClip, QColor(243, 243, 243)),
+    auto* canvas = place(new Canvas(this, Canvas::Layout::TopLeftClip, palette::page),
                          name("画板1"), 2, 36, 376, 212);
-    large_ =
-        place(new PictureBox(canvas, QColor(243, 243, 243)), name("图片框1"), 54, 10, 160, 160);
-    small_ =
-        place(new PictureBox(canvas, QColor(243, 243, 243)), name("图片框2"), 224, 70, 100, 100);
+    large_ = place(new PictureBox(canvas, palette::page), name("图片框1"), 54, 10, 160, 160);
+    small_ = place(new PictureBox(canvas, palette::page), name("图片框2"), 224, 70, 100, 100);
     auto* save = make_button(
         canvas, name("图形按钮3"), {67, 174, 114, 32}, plain_look(QStringLiteral("save")),
         Qt::TabFocus, {name("保存图片 (Ctrl+S)"), name("保存图片"), name("把这张头像保存为文件")});
@@ -93,9 +91,7 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
     move(main_window->x() + 184, main_window->y() + 161);
 }
 
-PreviewWindow::~PreviewWindow() {
-    stop_worker(frames_worker_);
-}
+PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::set_picture(const Bytes& bytes) {
     set_picture(bytes, decode_picture(bytes, preview_fit(devicePixelRatioF())));
@@ -107,19 +103,14 @@ void PreviewWindow::set_picture(Bytes bytes, const QImage& shown) {
     const PictureFit fit = preview_fit(devicePixelRatioF());
     // The first frame shows at once; the frames of a picture that moves come
     // from a worker, as the slots' do.
-    stop_worker(frames_worker_);
-    frames_worker_ = start_worker(
+    frame_decodes_.run<Animation>(
         "decode preview frames",
-        [bytes, fit, alive = std::weak_ptr<const bool>(alive_), this](std::stop_token stop) {
-            Animation frames = decode_animation(bytes, fit, stop);
-            if (frames.empty() || stop.stop_requested())
+        [bytes, fit](std::stop_token stop) { return decode_animation(bytes, fit, stop); },
+        [this](const Animation& frames) {
+            if (frames.empty())
                 return;
-            post_to_ui(ui_context(), [alive, this, frames = std::move(frames)] {
-                if (alive.expired())
-                    return;
-                large_->play(frames);
-                small_->play(frames);
-            });
+            large_->play(frames);
+            small_->play(frames);
         });
     large_->set_picture(std::move(bytes), shown);
 }

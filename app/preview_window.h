@@ -6,7 +6,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/picture_controls.h"
-#include "work/workers.h"
+#include "work/jobs.h"
 
 #include <QDateTime>
 
@@ -79,10 +79,9 @@ private:
 
     PictureBox* large_ = nullptr; // 图片框1
     PictureBox* small_ = nullptr; // 图片框2
-    // The worker decoding the frames of a picture that moves; what it posts
-    // back is dropped once this window is gone.
-    WorkerHandle frames_worker_ = 0;
-    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+    // Decoding the frames of a picture that moves; what it hands back is
+    // dropped once this window is gone or another picture is shown.
+    JobLine frame_decodes_{this};
     std::function<void()> favourite_action_;
 };
 

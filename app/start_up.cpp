@@ -1,8 +1,7 @@
 #include "app/start_up.h"
 
-#include "app/favourites.h"
+#include "app/favourite_actions.h"
 #include "app/main_window.h"
-#include "browse/state.h"
 #include "net/http.h"
 #include "res/resources.h"
 #include "toolkit/dialogs.h"
@@ -17,26 +16,6 @@
 #include <QTranslator>
 
 namespace lumikko {
-
-namespace {
-int freed = 0;
-}
-
-void free_globals() {
-    if (freed++ > 0)
-        return;
-    album_url.clear();
-    album_title.clear();
-    album_picture_urls.clear();
-    list_url.clear();
-    list_base_url.clear();
-    list_tag.clear();
-    list_thumbnail_urls.clear();
-}
-
-int free_globals_calls() {
-    return freed;
-}
 
 bool install_translations() {
     static QTranslator* qt_texts = nullptr;
@@ -57,7 +36,6 @@ void shut_down() {
     stop_and_join_all_workers();
     favourites().close();
     release_http();
-    free_globals();
 }
 
 int start_up() {

@@ -4,7 +4,7 @@
 namespace lumikko {
 
 // The program: shows the main window, runs the event loop until the main
-// window is gone, stops and joins every worker, then frees the globals.
+// window is gone (where the user was goes with it), then shuts down.
 // Expects a QApplication to exist. Returns the exit status.
 int start_up();
 
@@ -13,13 +13,8 @@ int start_up();
 // installed; the dialogs then stay in English.
 bool install_translations();
 
-// Releases the navigation state's texts. Runs once at exit; a second call does
-// nothing.
-void free_globals();
-int free_globals_calls();
-
 // The part of start_up after the event loop: every worker stopped and joined,
-// then free_globals.
+// the favourites closed, HTTP released.
 void shut_down();
 
 } // namespace lumikko

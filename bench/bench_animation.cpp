@@ -12,12 +12,11 @@
 #include "app/main_window.h"
 #include "bench/event_loop.h"
 #include "bench/memory.h"
-#include "browse/album_loader.h"
-#include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
 #include "picture/animation.h"
 #include "res/resources.h"
+#include "tests/support/browsing.h"
 #include "tests/support/loop_gaps.h"
 #include "toolkit/animation_player.h"
 #include "tools/demo-site/pages.h"
@@ -44,6 +43,7 @@
 #include <vector>
 
 using namespace lumikko;
+using namespace lumikko::testing;
 
 namespace {
 
@@ -116,7 +116,6 @@ Result measure(const std::vector<std::string>& pictures, const char* type, int p
                                 "text/html; charset=utf-8"};
     std::thread serving([&] { server.listen_after_bind(); });
     site_origin = forum_origin = origin;
-    clear_navigation_state();
 
     Result result;
     {
@@ -126,11 +125,9 @@ Result measure(const std::vector<std::string>& pictures, const char* type, int p
         const double before = bench::status_mib("VmRSS");
         bench::reset_peak();
         test::LoopGaps gaps;
-        album_url = origin + "/album";
-        album_page = 1;
-        open_album_page();
+        browser().act(View::album, OpenAlbum{origin + "/album", {}, 1});
         bench::run_events_until(
-            [] { return album_page_load().status != 0 && running_workers() == 0; });
+            [] { return browser().album_page_load().status != 0 && running_workers() == 0; });
         // A plain event loop, which sleeps while there is nothing to do.
         test::LoopGaps playing_gaps;
         QEventLoop playing;

@@ -8,7 +8,7 @@
 //
 // Usage: bench_favourites [runs, default 25]
 
-#include "app/favourites.h"
+#include "app/favourite_actions.h"
 #include "app/main_window.h"
 #include "bench/event_loop.h"
 #include "net/http.h"

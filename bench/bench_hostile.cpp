@@ -20,12 +20,10 @@
 #include "bench/memory.h"
 #include "bench/program.h"
 #include "bench/site_process.h"
-#include "browse/album_loader.h"
-#include "browse/list_loader.h"
-#include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
 #include "res/resources.h"
+#include "tests/support/browsing.h"
 #include "tests/support/loop_gaps.h"
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
@@ -43,6 +41,7 @@
 #include <string>
 
 using namespace lumikko;
+using namespace lumikko::testing;
 using bench::end_site;
 using bench::reset_peak;
 using bench::SiteProcess;
@@ -71,7 +70,6 @@ constexpr int heavy_bound_ms = 120000;
 
 Run run_sequence(const std::string& origin, int bound_ms, Sequence sequence) {
     site_origin = forum_origin = origin;
-    clear_navigation_state();
     QPointer<MainWindow> window = new MainWindow(false);
     window->show();
     bench::let_window_settle();
@@ -108,16 +106,17 @@ Run run_sequence(const std::string& origin, int bound_ms, Sequence sequence) {
     };
     const auto list = [](int page) {
         return [page] {
-            set_up_hot_list();
-            list_page = page;
-            start_list_load();
+            browser().set_list(ListPlace{ListKind::hot, {}, page});
+            browser().reload(View::list);
         };
     };
+    const auto list_page_load = []() -> const PageLoad& { return browser().list_page_load(); };
+    const auto album_page_load = []() -> const PageLoad& { return browser().album_page_load(); };
     if (sequence == Sequence::heavy) {
         for (const int page : {9, 10}) {
             load("list " + std::to_string(page), list(page), list_page_load);
             load(
-                "album " + std::to_string(page - 1), [] { on_thumbnail_pressed(1); },
+                "album " + std::to_string(page - 1), [] { browser().open_listed_album(1); },
                 album_page_load);
         }
         // The first avatar previewed, then saved.
@@ -140,16 +139,17 @@ Run run_sequence(const std::string& origin, int bound_ms, Sequence sequence) {
         load(
             "list page " + std::to_string(page),
             [page] {
-                set_up_hot_list();
-                list_page = page == 9 ? 1 : page; // back to page 1 for its albums
-                start_list_load();
+                // back to page 1 for its albums
+                browser().set_list(ListPlace{ListKind::hot, {}, page == 9 ? 1 : page});
+                browser().reload(View::list);
             },
             list_page_load);
     for (int n = 1; n <= 7 && sequence == Sequence::mixed; ++n) {
         load(
-            "album " + std::to_string(n), [n] { on_thumbnail_pressed(n); }, album_page_load);
+            "album " + std::to_string(n), [n] { browser().open_listed_album(n); }, album_page_load);
         if (n == 1)
-            load("album 1 page 2", on_album_next_clicked, album_page_load);
+            load(
+                "album 1 page 2", [] { browser().act(View::album, TurnPage{1}); }, album_page_load);
     }
     window->repaint();
     window->tabs()->set_current_page(0);

@@ -16,12 +16,10 @@
 #include "bench/memory.h"
 #include "bench/program.h"
 #include "bench/replay.h"
-#include "browse/album_loader.h"
-#include "browse/list_loader.h"
-#include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
 #include "res/resources.h"
+#include "tests/support/browsing.h"
 #include "tests/support/loop_gaps.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/hostile.h"
@@ -42,6 +40,7 @@
 #include <vector>
 
 using namespace lumikko;
+using namespace lumikko::testing;
 using bench::median;
 using bench::replay_ms;
 using bench::status_mib;
@@ -92,14 +91,13 @@ void time_loads(int round_trip_ms, int runs) {
         bench::let_window_settle();
         LoopGaps gaps;
 
-        clear_navigation_state();
-        set_up_hot_list();
+        browser().set_list(ListPlace{});
         std::size_t from = site.request_log().size();
         QElapsedTimer clock;
         clock.start();
-        start_list_load();
+        browser().reload(View::list);
         if (!bench::run_events_until(
-                [] { return thumbnails_shown == 18 && running_workers() == 0; })) {
+                [] { return thumbnails_shown() == 18 && running_workers() == 0; })) {
             std::printf("the list load did not finish\n");
             return;
         }
@@ -108,9 +106,9 @@ void time_loads(int round_trip_ms, int runs) {
 
         from = site.request_log().size();
         clock.restart();
-        on_thumbnail_pressed(1);
+        browser().open_listed_album(1);
         if (!bench::run_events_until(
-                [] { return album_page_load().items > 0 && running_workers() == 0; })) {
+                [] { return browser().album_page_load().items > 0 && running_workers() == 0; })) {
             std::printf("the album load did not finish\n");
             return;
         }
@@ -169,14 +167,14 @@ void measure_bombs() {
     QPointer<MainWindow> window = new MainWindow(false);
     window->show();
     LoopGaps gaps;
-    clear_navigation_state();
-    set_up_hot_list();
-    start_list_load();
+    browser().set_list(ListPlace{});
+    browser().reload(View::list);
     bool shown =
-        bench::run_events_until([] { return thumbnails_shown == 18 && running_workers() == 0; });
-    on_thumbnail_pressed(1);
-    shown = shown && bench::run_events_until(
-                         [] { return album_page_load().items > 0 && running_workers() == 0; });
+        bench::run_events_until([] { return thumbnails_shown() == 18 && running_workers() == 0; });
+    browser().open_listed_album(1);
+    shown = shown && bench::run_events_until([] {
+                return browser().album_page_load().items > 0 && running_workers() == 0;
+            });
     // Paint what is on screen, both tabs.
     window->repaint();
     window->tabs()->set_current_page(0);

@@ -21,20 +21,19 @@
 // Usage: soak [seconds, default 120] [seed, default from the clock]
 // The exit status is 0 when every check held.
 
-#include "app/favourites.h"
+#include "app/favourite_actions.h"
 #include "app/main_window.h"
 #include "app/preview_window.h"
 #include "bench/event_loop.h"
 #include "bench/memory.h"
 #include "bench/program.h"
 #include "bench/site_process.h"
-#include "browse/list_loader.h"
 #include "browse/navigation.h"
-#include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
 #include "res/resources.h"
 #include "store/favourites.h"
+#include "tests/support/browsing.h"
 #include "toolkit/animation_player.h"
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
@@ -72,6 +71,7 @@
 #include <vector>
 
 using namespace lumikko;
+using namespace lumikko::testing;
 using namespace std::chrono_literals;
 
 namespace {
@@ -348,7 +348,7 @@ bool Soak::settle(const char* after) {
 // Noted after every action: a slot may still show a page's avatar after the
 // next page's addresses have come, and a save or a keep takes what it shows.
 void Soak::note_album_page() {
-    for (const Text& url : album_picture_urls) {
+    for (const Text& url : album_picture_urls()) {
         if (url.empty() || digest_of_.contains(address_key(url)))
             continue;
         const std::optional<std::string> bytes = served(origin_, url);
@@ -535,7 +535,7 @@ bool Soak::run(int seconds) {
     window_ = new MainWindow(false);
     window_->show();
     bench::let_window_settle();
-    start_list_load();
+    browser().reload(View::list);
     settle("the first load");
 
     const Idle start = idle_counts();

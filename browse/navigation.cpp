@@ -1,27 +1,61 @@
 #include "browse/navigation.h"
 
-#include "browse/browse_controls.h"
-#include "browse/list_loader.h"
-#include "text/encoding.h"
+#include <algorithm>
 
 namespace lumikko {
 
-void on_list_button_clicked(std::string_view control) {
-    for (const ListButton& button : list_buttons) {
-        if (button.control != control)
-            continue;
-        Text tag;
-        if (button.control == "按钮13") {
-            const QByteArray typed = browse_controls.search_box
-                                         ? browse_controls.search_box->text().toUtf8()
-                                         : QByteArray();
-            tag = url_encode_utf8(std::string_view(typed.constData(), typed.size()));
-        } else if (!button.word.empty()) {
-            tag = url_encode_utf8(button.word);
-        }
-        start_list(button.path, std::move(tag));
-        return;
-    }
+namespace {
+
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+std::optional<Place> turn(const ListPlace& at, int step) {
+    if (at.list_page + step < 1)
+        return std::nullopt;
+    ListPlace to = at;
+    to.list_page += step;
+    return to;
+}
+
+std::optional<Place> turn(const AlbumPlace& at, int step) {
+    if ((step < 0 && !album_has_previous(at)) ||
+        (step > 0 && at.album_page + step > at.album_page_count))
+        return std::nullopt;
+    AlbumPlace to = at;
+    to.album_page += step;
+    return to;
+}
+
+} // namespace
+
+std::optional<ListButton> list_button(std::string_view control) {
+    const auto it = std::find_if(list_buttons.begin(), list_buttons.end(),
+                                 [control](const ListButton& b) { return b.control == control; });
+    if (it == list_buttons.end())
+        return std::nullopt;
+    return *it;
+}
+
+ChooseList choose_list(const ListButton& button, std::string_view typed) {
+    return {button.kind, Text(button.control == search_button ? typed : button.word)};
+}
+
+std::optional<Place> navigate(const Place& at, const Act& act) {
+    return std::visit(Overloaded{
+                          [](const ChooseList& choose) -> std::optional<Place> {
+                              return ListPlace{choose.kind, choose.word, 1};
+                          },
+                          [](const OpenAlbum& open) -> std::optional<Place> {
+                              return AlbumPlace{album_base_url(open.album_url), open.album_title,
+                                                std::max(1, open.album_page), 0};
+                          },
+                          [&at](const TurnPage& page) -> std::optional<Place> {
+                              return std::visit(
+                                  [&page](const auto& place) { return turn(place, page.step); },
+                                  at);
+                          },
+                      },
+                      act);
 }
 
 } // namespace lumikko

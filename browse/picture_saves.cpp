@@ -1,13 +1,15 @@
 #include "browse/picture_saves.h"
 
+#include "browse/fetched_picture.h"
 #include "browse/picture_files.h"
+#include "browse/places.h"
 #include "browse/site_pages.h"
-#include "work/ui_thread.h"
-#include "work/workers.h"
+#include "work/jobs.h"
 
 #include <QDir>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -18,37 +20,26 @@ namespace {
 // A pager naming more pages than this is not believed.
 constexpr int max_album_pages = 1000;
 
-// UI thread only.
-WorkerHandle save_worker = 0;
-bool running = false;
+// The saves' own line: a save runs on while the window that started it goes.
+// Never destroyed: workers may still post to it as the program ends.
+JobLine& save_line() {
+    static auto* line = new JobLine();
+    return *line;
+}
+
+// Whom the running save tells; UI thread only.
 SaveWatcher watcher;
-
-void tell_progress(const SaveProgress& progress) {
-    post_to_ui(ui_context(), [progress] {
-        if (running && watcher.progress)
-            watcher.progress(progress);
-    });
-}
-
-void tell_finished(const SaveSummary& summary) {
-    post_to_ui(ui_context(), [summary] {
-        running = false;
-        save_worker = 0;
-        const SaveWatcher told = std::exchange(watcher, {});
-        if (told.finished)
-            told.finished(summary);
-    });
-}
 
 // Every avatar of every page of the album, in page order, with the requests
 // the album loader makes. A page that gives nothing counts as a failure.
 std::vector<AvatarToSave> read_album(const Text& album_url, std::stop_token stop,
                                      SaveSummary& summary) {
     std::vector<AvatarToSave> avatars;
-    const Text base = text_replace_all(album_url, ".html", "");
+    AlbumPlace place{album_url, {}, 1, 0};
     int pages = 1;
     for (int page = 1; page <= pages && !stop.stop_requested(); ++page) {
-        const Text page_url = base + "_" + std::to_string(page) + ".html";
+        place.album_page = page;
+        const Text page_url = album_page_url(place);
         const FetchResult fetched = fetch_page(page_url, stop);
         if (stop.stop_requested())
             break;
@@ -106,55 +97,70 @@ SaveSummary run_save(const SaveOrder& order, std::stop_token stop,
             return summary;
         }
         const int place = (order.whole_album ? 1 : order.first_place) + k;
-        const Text name = picture_file_name(avatar.url, fetched.body, album, place);
-        if (!fetched.ok() || fetched.status >= 400 || name.empty()) {
-            summary.failures.push_back({avatar.url,
-                                        fetched.failure,
-                                        fetched.status,
-                                        fetched.ok() && fetched.status < 400,
-                                        {}});
-        } else {
-            const SavedFile saved = save_picture_file(summary.folder, name, fetched.body);
-            if (saved.outcome == SavedFile::Outcome::failed) {
-                // A folder that takes no file takes none of the rest either.
-                summary.write_stopped = true;
-                summary.failures.push_back({name, FetchFailure::none, 0, false, saved.error});
-                return summary;
-            }
-            ++(saved.outcome == SavedFile::Outcome::written ? summary.saved : summary.skipped);
-        }
+        if (!save_one_picture(summary, avatar.url, fetched, album, place))
+            return summary;
         progress({k + 1, total});
     }
     return summary;
 }
 
-bool start_save(SaveOrder order, SaveWatcher told) {
-    if (running)
+bool save_one_picture(SaveSummary& summary, const Text& url, const FetchResult& fetched, int album,
+                      int place) {
+    const PictureFault fault = picture_fault(fetched);
+    const Text name =
+        fault == PictureFault::none ? picture_file_name(url, fetched.body, album, place) : Text();
+    if (name.empty()) {
+        summary.failures.push_back({url,
+                                    fetched.failure,
+                                    fetched.status,
+                                    fault == PictureFault::format || fault == PictureFault::none,
+                                    {}});
+        return true;
+    }
+    const SavedFile saved = save_picture_file(summary.folder, name, fetched.body);
+    if (saved.outcome == SavedFile::Outcome::failed) {
+        // A folder that takes no file takes none of the rest either.
+        summary.write_stopped = true;
+        summary.failures.push_back({name, FetchFailure::none, 0, false, saved.error});
         return false;
-    running = true;
+    }
+    ++(saved.outcome == SavedFile::Outcome::written ? summary.saved : summary.skipped);
+    return true;
+}
+
+bool start_save(SaveOrder order, SaveWatcher told) {
+    if (save_line().running())
+        return false;
     watcher = std::move(told);
-    save_worker = start_worker("save pictures", [order = std::move(order)](std::stop_token stop) {
-        try {
-            tell_finished(run_save(order, stop, tell_progress));
-        } catch (...) {
-            // The save ends however its worker does; the worker logs what was thrown.
-            SaveSummary summary;
-            summary.folder = order.folder;
-            summary.stopped = true;
-            tell_finished(summary);
-            throw;
-        }
-    });
+    // Written by the worker when the save ends, read by the end that is posted
+    // after it. A save that throws ends as a stopped one.
+    auto summary = std::make_shared<SaveSummary>();
+    summary->folder = order.folder;
+    summary->stopped = true;
+    save_line().start(
+        "save pictures",
+        [order = std::move(order), summary](std::stop_token stop, const Job& job) {
+            *summary = run_save(order, stop, [&job](const SaveProgress& progress) {
+                job.post([progress] {
+                    if (watcher.progress)
+                        watcher.progress(progress);
+                });
+            });
+        },
+        [summary] {
+            const SaveWatcher ended = std::exchange(watcher, {});
+            if (ended.finished)
+                ended.finished(*summary);
+        });
     return true;
 }
 
 void stop_save() {
-    if (running)
-        stop_worker(save_worker);
+    save_line().request_stop();
 }
 
 bool save_running() {
-    return running;
+    return save_line().running();
 }
 
 } // namespace lumikko

@@ -69,4 +69,11 @@ bool save_running();
 SaveSummary run_save(const SaveOrder& order, std::stop_token stop,
                      const std::function<void(const SaveProgress&)>& progress);
 
+// Worker: the step every save of pictures into a folder takes for each one:
+// the picture `fetched` for `url`, named by its album number and place, into
+// summary.folder, counted in `summary`. Only a whole picture is written. False
+// once the folder takes no file: the save ends there.
+bool save_one_picture(SaveSummary& summary, const Text& url, const FetchResult& fetched, int album,
+                      int place);
+
 } // namespace lumikko

@@ -16,6 +16,7 @@ SaveDialog save_dialog;
 ConfirmDialog confirm_dialog;
 FolderDialog folder_dialog;
 MessageDialog message_dialog;
+MessageDialog notice_dialog;
 ReportDialog report_dialog;
 
 const QString dialog_title = QStringLiteral("Lumikko");
@@ -59,6 +60,14 @@ void run_message_dialog(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, dialog_title, text);
 }
 
+void run_notice_dialog(QWidget* parent, const QString& text) {
+    if (notice_dialog) {
+        notice_dialog(parent, text);
+        return;
+    }
+    QMessageBox::information(parent, dialog_title, text);
+}
+
 bool run_report_dialog(QWidget* parent, const QString& text, const QString& details,
                        const QString& action) {
     if (report_dialog)
@@ -93,6 +102,10 @@ void set_confirm_dialog(ConfirmDialog dialog) {
 
 void set_message_dialog(MessageDialog dialog) {
     message_dialog = std::move(dialog);
+}
+
+void set_notice_dialog(MessageDialog dialog) {
+    notice_dialog = std::move(dialog);
 }
 
 } // namespace lumikko

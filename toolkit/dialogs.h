@@ -30,7 +30,10 @@ std::optional<QString> run_save_dialog(QWidget* parent, const QString& folder,
                                        const QString& default_name, const QString& filter);
 bool run_confirm_dialog(QWidget* parent, const QString& text);
 std::optional<QString> run_folder_dialog(QWidget* parent, const QString& folder);
+// A warning: something did not happen as the user wanted.
 void run_message_dialog(QWidget* parent, const QString& text);
+// Word of a success, with the information icon.
+void run_notice_dialog(QWidget* parent, const QString& text);
 bool run_report_dialog(QWidget* parent, const QString& text, const QString& details,
                        const QString& action);
 
@@ -39,6 +42,7 @@ void set_save_dialog(SaveDialog dialog);
 void set_confirm_dialog(ConfirmDialog dialog);
 void set_folder_dialog(FolderDialog dialog);
 void set_message_dialog(MessageDialog dialog);
+void set_notice_dialog(MessageDialog dialog);
 void set_report_dialog(ReportDialog dialog);
 
 } // namespace lumikko

@@ -1,5 +1,7 @@
 #include "toolkit/tab_control.h"
 
+#include "res/palette.h"
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QCursor>
@@ -63,7 +65,7 @@ protected:
             const QRect segment = tabRect(i).adjusted(1, 1, -1, -2);
             QColor colour(214, 214, 214);
             if (i == currentIndex())
-                colour = QColor(72, 72, 72);
+                colour = palette::chrome;
             else if (i == hovered)
                 colour = QColor(160, 160, 160);
             painter.fillRect(segment, colour);

@@ -3,10 +3,8 @@
 #include "net/http.h"
 #include "net/origins.h"
 #include "text/encoding.h"
-#include "work/ui_thread.h"
-#include "work/workers.h"
+#include "work/jobs.h"
 
-#include <QPointer>
 #include <QUrl>
 
 namespace lumikko {
@@ -34,17 +32,7 @@ bool should_update(const UpdateNotice& notice, std::string_view own_version) {
 }
 
 void check_for_update(QObject* context, std::function<void(UpdateNotice)> done) {
-    QPointer<QObject> guard(context);
-    start_worker("read the update notice", [guard, done = std::move(done)](std::stop_token stop) {
-        UpdateNotice notice = read_update_notice(stop);
-        if (stop.stop_requested())
-            return;
-        // The caller's context is looked at on the UI thread only.
-        post_to_ui(ui_context(), [guard, done, notice = std::move(notice)] {
-            if (guard && done)
-                done(notice);
-        });
-    });
+    run_job<UpdateNotice>(context, "read the update notice", read_update_notice, std::move(done));
 }
 
 } // namespace lumikko

@@ -2,12 +2,8 @@
 
 #include "app/main_window.h"
 #include "app/preview_window.h"
-#include "browse/album_loader.h"
-#include "browse/browse_controls.h"
-#include "browse/list_loader.h"
-#include "browse/load_series.h"
-#include "browse/state.h"
 #include "scripted_site.h"
+#include "tests/support/browsing.h"
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/hostile.h"
 #include "window_test.h"
@@ -76,9 +72,9 @@ class AlbumPreviewTest : public QObject {
     // A list page whose album links are the given stems + ".html".
     void load_list(const std::vector<std::string>& stems) {
         serve_hot_list(*site, stems);
-        start_list_load();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            browse_controls.albums->count() == static_cast<int>(stems.size()) && idle(), wait_ms);
+        browser().reload(View::list);
+        QTRY_VERIFY_WITH_TIMEOUT(albums_listed() == static_cast<int>(stems.size()) && idle(),
+                                 wait_ms);
     }
 
     void press_thumbnail(int n) { QTest::mousePress(window->grid_slot(n), Qt::LeftButton); }
@@ -137,8 +133,8 @@ private Q_SLOTS:
             if (c.typed)
                 box->setText(name(c.typed));
             QTest::mouseClick(button(c.control), Qt::LeftButton);
-            QCOMPARE(list_page, 1);
-            QCOMPARE(list_url, site->origin() + c.target);
+            QCOMPARE(list_page(), 1);
+            QCOMPARE(list_url(), site->origin() + c.target);
             QTRY_VERIFY_WITH_TIMEOUT(site->count(c.target) == 1, wait_ms);
             QTRY_VERIFY_WITH_TIMEOUT(idle(), wait_ms);
         }
@@ -172,8 +168,8 @@ private Q_SLOTS:
         press_thumbnail(1);
         QCOMPARE(window->tabs()->current_page(), 1);
         wait_album(p1); // fifteen found, twelve shown
-        QCOMPARE(album_url, site->origin() + "/album/P");
-        QCOMPARE(album_page_count, 3);
+        QCOMPARE(album_url(), site->origin() + "/album/P");
+        QCOMPARE(album_page_count(), 3);
         QVERIFY(button("图形按钮3")->isHidden());
         QVERIFY(!button("图形按钮4")->isHidden());
         QCOMPARE(site->count("/album/P/p1-13.png"), 0);
@@ -192,11 +188,11 @@ private Q_SLOTS:
         };
         for (const Step& s : steps) {
             QTest::mouseClick(button(s.click), Qt::LeftButton);
-            QCOMPARE(album_page, s.page);
+            QCOMPARE(album_page(), s.page);
             QCOMPARE(!button("图形按钮3")->isHidden(), s.previous_shown);
             QCOMPARE(!button("图形按钮4")->isHidden(), s.next_shown);
             wait_album(*s.pictures); // page 2: an empty source keeps slot 2 empty
-            QCOMPARE(album_page_count, 3);
+            QCOMPARE(album_page_count(), 3);
         }
         QCOMPARE(site->count("/album/P_2.html"), 2);
     }
@@ -207,14 +203,14 @@ private Q_SLOTS:
         const AlbumFixture a2 = serve_album(*site, "/album/A", 2, 3, 2);
         const AlbumFixture b1 = serve_album(*site, "/album/B", 1, 4, 1);
         press_thumbnail(1);
-        QTRY_VERIFY_WITH_TIMEOUT(idle() && album_page_count == 2, wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(idle() && album_page_count() == 2, wait_ms);
         QTest::mouseClick(button("图形按钮4"), Qt::LeftButton);
         wait_album(a2);
 
         press_thumbnail(2);
-        QCOMPARE(album_page, 1);
+        QCOMPARE(album_page(), 1);
         wait_album(b1);
-        QCOMPARE(album_page_count, 1);
+        QCOMPARE(album_page_count(), 1);
         QVERIFY(button("图形按钮3")->isHidden());
         QVERIFY(button("图形按钮4")->isHidden());
     }
@@ -229,7 +225,7 @@ private Q_SLOTS:
             QVERIFY(window->avatar_slot(k)->picture().empty());
         QVERIFY(button("图形按钮3")->isHidden());
         QVERIFY(button("图形按钮4")->isHidden());
-        QCOMPARE(album_page_count, 1);
+        QCOMPARE(album_page_count(), 1);
     }
 
     void the_newer_album_load_wins() {
@@ -242,7 +238,7 @@ private Q_SLOTS:
         wait_album(fast);
         QTest::qWait(800); // the slow album's pictures would have arrived by now
         wait_album(fast);
-        QCOMPARE(album_url, site->origin() + "/album/Fast");
+        QCOMPARE(album_url(), site->origin() + "/album/Fast");
     }
 
     void preview_opens_over_the_main_window() {
@@ -423,7 +419,9 @@ private Q_SLOTS:
             const Case& c = cases[k];
             QVERIFY2(slot->image().isNull() != c.shows, c.path.c_str());
             QVERIFY2(slot->picture() == (c.kept ? c.bytes : std::string()), c.path.c_str());
-            QVERIFY2(slot->source() == (c.kept ? std::string() : sources[k]), c.path.c_str());
+            // Bytes that are no picture are not kept, not even as an address to fetch again.
+            QVERIFY2(slot->source() == (c.kept || !c.shows ? std::string() : sources[k]),
+                     c.path.c_str());
         }
 
         // The preview of the big one waits for its bytes, with the busy strip on the album.
@@ -449,12 +447,13 @@ private Q_SLOTS:
         // The slot still keeps nothing; the bytes went with the preview.
         QVERIFY(window->avatar_slot(1)->picture().empty());
 
-        // Bytes that do not decode come again too: the preview shows nothing, as before.
+        // Bytes that were no picture open nothing and are not asked for again.
+        const int garbage_asked = site->count("/av/garbage.jpg");
         window->open_preview(3);
-        QTRY_VERIFY_WITH_TIMEOUT(window->preview(), wait_ms);
-        QVERIFY(window->preview()->large()->picture() == garbage);
-        window->preview()->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->preview(), wait_ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!window->preview());
+        QVERIFY(!window->tabs()->busy(1));
+        QCOMPARE(site->count("/av/garbage.jpg"), garbage_asked);
 
         // Gone from the site by now: the user is told, and nothing opens.
         QStringList told;

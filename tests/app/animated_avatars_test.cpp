@@ -4,12 +4,9 @@
 
 #include "app/main_window.h"
 #include "app/preview_window.h"
-#include "browse/album_loader.h"
-#include "browse/browse_controls.h"
-#include "browse/list_loader.h"
-#include "browse/state.h"
 #include "picture/animation.h"
 #include "scripted_site.h"
+#include "tests/support/browsing.h"
 #include "tests/support/loop_gaps.h"
 #include "toolkit/animation_player.h"
 #include "toolkit/dialogs.h"
@@ -101,14 +98,14 @@ class AnimatedAvatarsTest : public QObject {
         site->set("/album_1.html", {album_page_html(sources, 1)});
         site->set("/qqtouxiang/hot30//1",
                   {list_page_html({site->origin() + "/thumb"}, {site->origin() + "/album.html"})});
-        start_list_load();
-        QTRY_VERIFY_WITH_TIMEOUT(browse_controls.albums->count() == 1 && idle(), wait_ms);
+        browser().reload(View::list);
+        QTRY_VERIFY_WITH_TIMEOUT(albums_listed() == 1 && idle(), wait_ms);
         QTest::mousePress(window->grid_slot(1), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(page_read() && idle(), wait_ms);
         QCoreApplication::processEvents();
     }
 
-    static bool page_read() { return album_page_load().status != 0; }
+    static bool page_read() { return browser().album_page_load().status != 0; }
 
 private Q_SLOTS:
     void initTestCase() { set_up_program(); }

@@ -2,14 +2,12 @@
 // (paging, keys, menu, export) with the site stopped, and opening the album a
 // favourite came from.
 
-#include "app/favourites.h"
+#include "app/favourite_actions.h"
 #include "app/main_window.h"
 #include "app/preview_window.h"
-#include "browse/browse_controls.h"
-#include "browse/list_loader.h"
-#include "browse/state.h"
 #include "net/origins.h"
 #include "scripted_site.h"
+#include "tests/support/browsing.h"
 #include "toolkit/dialogs.h"
 #include "window_test.h"
 #include "work/workers.h"
@@ -36,6 +34,7 @@ class FavouritesWindowTest : public QObject {
     QPointer<MainWindow> window;
     std::unique_ptr<QTemporaryDir> dir;
     QStringList told;
+    QStringList noticed; // word of a success
 
     QString database() const { return dir->filePath(QStringLiteral("favourites.sqlite")); }
 
@@ -74,9 +73,9 @@ class FavouritesWindowTest : public QObject {
 
     void load_list(const std::vector<std::string>& stems) {
         serve_hot_list(*site, stems);
-        start_list_load();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            browse_controls.albums->count() == static_cast<int>(stems.size()) && idle(), wait_ms);
+        browser().reload(View::list);
+        QTRY_VERIFY_WITH_TIMEOUT(albums_listed() == static_cast<int>(stems.size()) && idle(),
+                                 wait_ms);
     }
 
     void open_album(int n, const std::vector<std::string>& pictures) {
@@ -131,7 +130,9 @@ private Q_SLOTS:
         site = std::make_unique<ScriptedSite>();
         use_site(site->origin());
         told.clear();
+        noticed.clear();
         set_message_dialog([this](QWidget*, const QString& text) { told << text; });
+        set_notice_dialog([this](QWidget*, const QString& text) { noticed << text; });
         open_window();
     }
 
@@ -322,9 +323,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         set_folder_dialog([&](QWidget*, const QString&) { return std::optional<QString>(folder); });
 
+        // A success is word of information, not a warning.
         window->favourite_menu(1)->actions().last()->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, wait_ms);
-        QVERIFY2(told[0].contains(name("已导出 14 张")), qPrintable(told[0]));
+        QTRY_COMPARE_WITH_TIMEOUT(noticed.size(), 1, wait_ms);
+        QVERIFY2(noticed[0].contains(name("已导出 14 张")), qPrintable(noticed[0]));
         const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
         QCOMPARE(files.size(), 14);
         QVERIFY(files.contains(QStringLiteral("7.png")));
@@ -334,10 +336,24 @@ private Q_SLOTS:
 
         // Again: everything is already there and nothing is written twice.
         window->favourite_menu(1)->actions().last()->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 2, wait_ms);
-        QVERIFY2(told[1].contains(name("已导出 0 张")) && told[1].contains(name("14 张已经在那里")),
-                 qPrintable(told[1]));
+        QTRY_COMPARE_WITH_TIMEOUT(noticed.size(), 2, wait_ms);
+        QVERIFY2(noticed[1].contains(name("已导出 0 张")) &&
+                     noticed[1].contains(name("14 张已经在那里")),
+                 qPrintable(noticed[1]));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 14);
+
+        // A folder that takes nothing (it lies under a file, which stops root too): the
+        // shortfall is a warning.
+        QFile plain(dir->filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString blocked = plain.fileName() + QStringLiteral("/export");
+        set_folder_dialog(
+            [&](QWidget*, const QString&) { return std::optional<QString>(blocked); });
+        window->favourite_menu(1)->actions().last()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, wait_ms);
+        QCOMPARE(noticed.size(), 2);
+        QVERIFY2(told[0].contains(name("没有导出")), qPrintable(told[0]));
     }
 
     void open_album_goes_to_the_page_it_came_from() {
@@ -351,8 +367,8 @@ private Q_SLOTS:
         QCOMPARE(window->tabs()->current_page(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(idle(), wait_ms);
         QCoreApplication::processEvents();
-        QCOMPARE(album_page, 2);
-        QCOMPARE(album_page_count, 3);
+        QCOMPARE(album_page(), 2);
+        QCOMPARE(album_page_count(), 3);
         QCOMPARE(window->avatar_slot(4)->picture(), k2[3]);
         QVERIFY(!window->findChild<PictureButton*>(name("图形按钮3"))->isHidden());
         QVERIFY(!window->findChild<PictureButton*>(name("图形按钮4"))->isHidden());

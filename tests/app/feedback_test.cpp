@@ -6,14 +6,11 @@
 #include "app/page_messages.h"
 #include "app/preview_window.h"
 #include "app/start_up.h"
-#include "browse/browse_controls.h"
-#include "browse/list_loader.h"
-#include "browse/load_series.h"
 #include "browse/navigation.h"
-#include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
 #include "scripted_site.h"
+#include "tests/support/browsing.h"
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
 #include "window_test.h"
@@ -182,7 +179,7 @@ private Q_SLOTS:
             if (job.starts_with("load list page"))
                 throw std::runtime_error("out of luck");
         };
-        start_list_load();
+        browser().reload(View::list);
         QVERIFY(w->tabs()->busy(0));
         QTRY_VERIFY_WITH_TIMEOUT(!w->tabs()->busy(0), wait_ms);
         wait_idle();
@@ -197,8 +194,8 @@ private Q_SLOTS:
         QCOMPARE(site->count(hot1), 0);
 
         // The next load goes as usual.
-        start_list_load();
-        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown, 18, wait_ms);
+        browser().reload(View::list);
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown(), 18, wait_ms);
         wait_idle();
         QCOMPARE(site->count(hot1), 1);
     }
@@ -206,7 +203,7 @@ private Q_SLOTS:
     void a_failed_list_load_shows_the_message_and_retry_asks_again() {
         site->set(hot1, {"<html>gone</html>", 404});
         MainWindow* w = open_window();
-        start_list_load();
+        browser().reload(View::list);
         QTRY_VERIFY_WITH_TIMEOUT(!w->list_failure()->isHidden(), wait_ms);
         QCOMPARE(w->list_failure()->message(), name("网站返回错误 404"));
         QCOMPARE(site->count(hot1), 1);
@@ -219,11 +216,11 @@ private Q_SLOTS:
         QVERIFY(w->list_failure()->isHidden());
         QVERIFY(w->tabs()->busy(0));
         QTRY_COMPARE_WITH_TIMEOUT(site->count(hot1), 2, wait_ms);
-        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown, 18, wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown(), 18, wait_ms);
         wait_idle();
         QVERIFY(w->list_failure()->isHidden());
         QVERIFY(!w->tabs()->busy(0));
-        QCOMPARE(list_url, site->origin() + hot1);
+        QCOMPARE(list_url(), site->origin() + hot1);
 
         // A page without the album block, and a site that cannot be reached.
         site->set(hot1, {"<html><body>维护中</body></html>"});
@@ -231,7 +228,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(w->list_failure()->message(), name("这一页没有找到相册"),
                                   wait_ms);
         site_origin = "http://127.0.0.1:1";
-        on_list_button_clicked("按钮11");
+        shown_window()->choose_list("按钮11");
         QTRY_COMPARE_WITH_TIMEOUT(w->list_failure()->message(), name("无法连接到网站"), wait_ms);
         QVERIFY(!w->list_failure()->isHidden());
     }
@@ -239,7 +236,7 @@ private Q_SLOTS:
     void the_album_tab_tells_and_retries_too() {
         serve_list(*site, hot1, 2, "a");
         MainWindow* w = open_window();
-        start_list_load();
+        browser().reload(View::list);
         wait_idle();
         site->set("/album/a1_1.html", {"", 500});
         QTest::mousePress(w->grid_slot(1), Qt::LeftButton);
@@ -262,16 +259,16 @@ private Q_SLOTS:
         site_origin = demo.origin();
         MainWindow* w = open_window();
         demo.stop();
-        start_list_load();
+        browser().reload(View::list);
         QTRY_COMPARE_WITH_TIMEOUT(w->list_failure()->message(), name("无法连接到网站"), wait_ms);
         wait_idle();
 
         QCOMPARE(demo.start(port), port);
         QTest::keyClick(w, Qt::Key_F5);
-        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown, 18, wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown(), 18, wait_ms);
         wait_idle();
         QVERIFY(w->list_failure()->isHidden());
-        QCOMPARE(browse_controls.albums->count(), 20);
+        QCOMPARE(albums_listed(), 20);
         QVERIFY(control("下一页")->isEnabled());
         release_http(); // so that the demo site stops without waiting on our idle connection
     }
@@ -281,14 +278,14 @@ private Q_SLOTS:
         serve_list(*site, "/qqtouxiang/good//2", 20, "g2");
         serve_list(*site, "/qqtouxiang/good//3", 5, "g3");
         MainWindow* w = open_window();
-        on_list_button_clicked("按钮11");
+        shown_window()->choose_list("按钮11");
         for (int page = 2; page <= 3; ++page) {
             QTRY_VERIFY_WITH_TIMEOUT(control("下一页")->isEnabled() && idle(), wait_ms);
             QTest::mouseClick(control("下一页"), Qt::LeftButton);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown, 5, wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown(), 5, wait_ms);
         wait_idle();
-        QCOMPARE(list_page, 3);
+        QCOMPARE(list_page(), 3);
         QVERIFY(control("上一页")->isEnabled());
         QVERIFY(!control("下一页")->isEnabled());
         QVERIFY(w->where_label()->text().contains(name("精选")));
@@ -297,7 +294,7 @@ private Q_SLOTS:
         site->clear_requests();
         QTest::mouseClick(control("上一页"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(site->count("/qqtouxiang/good//2"), 1, wait_ms);
-        QCOMPARE(list_page, 2);
+        QCOMPARE(list_page(), 2);
 
         // A failed page 2 of a list still leads back to page 1, never on.
         site->set("/qqtouxiang/good//2", {"", 502});
@@ -311,7 +308,7 @@ private Q_SLOTS:
     void a_pager_of_one_page_shows_no_next_button() {
         serve_list(*site, hot1, 1, "o");
         MainWindow* w = open_window();
-        start_list_load();
+        browser().reload(View::list);
         wait_idle();
         std::string html = album_page_html({site->origin() + "/pic/o1.png"}, 1);
         // The pager marker is there, but "页" is named only once.
@@ -320,7 +317,7 @@ private Q_SLOTS:
         site->set("/album/o1_1.html", {html});
         QTest::mousePress(w->grid_slot(1), Qt::LeftButton);
         wait_idle();
-        QCOMPARE(album_page_count, 1);
+        QCOMPARE(album_page_count(), 1);
         QVERIFY(control("图形按钮4")->isHidden());
         QVERIFY(control("图形按钮3")->isHidden());
     }
@@ -329,8 +326,8 @@ private Q_SLOTS:
         serve_list(*site, hot1, 4, "b", {2});
         serve_album(*site, "/album/b2", 1, 2, 1);
         MainWindow* w = open_window();
-        start_list_load();
-        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown, 4, wait_ms);
+        browser().reload(View::list);
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown(), 4, wait_ms);
         wait_idle();
         QVERIFY(w->grid_slot(2)->broken());
         QVERIFY(w->grid_slot(2)->picture().empty());
@@ -344,17 +341,17 @@ private Q_SLOTS:
 
         QTest::mousePress(w->grid_slot(2), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w->avatar_slot(2)->picture().empty(), wait_ms);
-        QCOMPARE(album_url, site->origin() + "/album/b2");
+        QCOMPARE(album_url(), site->origin() + "/album/b2");
 
         // A new load clears the mark.
-        start_list_load();
+        browser().reload(View::list);
         QVERIFY(!w->grid_slot(2)->broken());
     }
 
     void thumbnails_carry_their_album_titles() {
         serve_list(*site, hot1, 3, "t");
         MainWindow* w = open_window();
-        start_list_load();
+        browser().reload(View::list);
         wait_idle();
         for (int k = 1; k <= 3; ++k) {
             const QString title = name("t 相册 ") + QString::number(k);
@@ -371,7 +368,7 @@ private Q_SLOTS:
         QTest::mousePress(w->grid_slot(1), Qt::LeftButton);
         wait_idle();
         QCOMPARE(w->where_label()->text(), name("相册\nt 相册 1\n第 1 / 3 页"));
-        on_list_button_clicked("按钮13"); // the box still says 搜索
+        shown_window()->choose_list("按钮13"); // the box still says 搜索
         QTRY_VERIFY_WITH_TIMEOUT(w->where_label()->text().startsWith(name("搜索 搜索")), wait_ms);
     }
 
@@ -380,10 +377,10 @@ private Q_SLOTS:
         site->set("/pic/s3.png", {png_picture(60, 60, 0xff0000), 200, 600, "image/png"});
         MainWindow* w = open_window();
         QVERIFY(!w->tabs()->busy(0));
-        start_list_load();
+        browser().reload(View::list);
         QVERIFY(w->tabs()->busy(0));
         QVERIFY(w->where_label()->text().contains(name("载入中")));
-        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown, 2, wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(thumbnails_shown(), 2, wait_ms);
         QVERIFY(w->tabs()->busy(0));
         wait_idle();
         QVERIFY(!w->tabs()->busy(0));
@@ -396,7 +393,7 @@ private Q_SLOTS:
         serve_album(*site, "/album/k22", 1, 12, 2);
         serve_album(*site, "/album/k22", 2, 3, 2);
         MainWindow* w = open_window();
-        start_list_load();
+        browser().reload(View::list);
         QTRY_VERIFY_WITH_TIMEOUT(control("下一页")->isEnabled() && idle(), wait_ms);
         QCoreApplication::processEvents();
         auto* search_box = control<QLineEdit>("编辑框1");
@@ -452,7 +449,7 @@ private Q_SLOTS:
              1,
              Qt::Key_PageUp,
              {},
-             [&] { return album_page == 1; }},
+             [&] { return album_page() == 1; }},
             {"PageDown is 图形按钮4", 1, Qt::Key_PageDown, {}, requested("/album/k22_2.html")},
             {"PageUp is 图形按钮3", 1, Qt::Key_PageUp, {}, requested("/album/k22_1.html", 2)},
             {"F5 reloads the album page", 1, Qt::Key_F5, {}, requested("/album/k22_1.html", 3)},
@@ -522,7 +519,7 @@ private Q_SLOTS:
     void focus_is_always_seen_and_follows_reading_order() {
         serve_list(*site, hot1, 20, "f");
         MainWindow* w = open_window();
-        start_list_load();
+        browser().reload(View::list);
         QTRY_VERIFY_WITH_TIMEOUT(control("下一页")->isEnabled() && idle(), wait_ms);
 
         // At start nothing that closes, minimises or navigates holds the focus.
@@ -573,7 +570,7 @@ private Q_SLOTS:
     void controls_have_names_in_plain_words() {
         serve_list(*site, hot1, 3, "n");
         MainWindow* w = open_window();
-        start_list_load();
+        browser().reload(View::list);
         wait_idle();
         struct Case {
             const char* object;

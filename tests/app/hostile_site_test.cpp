@@ -4,13 +4,10 @@
 // pictures that are sound still show.
 
 #include "app/main_window.h"
-#include "browse/album_loader.h"
-#include "browse/browse_controls.h"
-#include "browse/list_loader.h"
 #include "browse/site_pages.h"
-#include "browse/state.h"
 #include "net/http.h"
 #include "scripted_site.h"
+#include "tests/support/browsing.h"
 #include "tests/support/loop_gaps.h"
 #include "toolkit/animation_player.h"
 #include "tools/demo-site/demo_site.h"
@@ -46,8 +43,8 @@ std::string hostile_name(std::string_view url) {
     return at == std::string_view::npos ? std::string() : std::string(url.substr(at + root.size()));
 }
 
-// What a slot holding the picture at `url` must show. Sound pictures (real
-// ones, and a real one cut short, which decodes as far as it goes) show; bombs
+// What a slot holding the picture at `url` must show. Sound pictures show; a
+// real one cut short by the connection is no whole picture and shows nothing; bombs
 // show no larger than the slot, and many huge frames as their first, still;
 // what is no picture, or too costly to decode (a GIF whose screen claims 65535
 // a side), leaves the slot empty; a refused redirect brings no bytes at all.
@@ -55,9 +52,12 @@ QString check_slot(const Canvas* slot, std::string_view url, QSize most) {
     const std::string name = hostile_name(url);
     const QImage& image = slot->image();
     const QString what = QString::fromStdString(name.empty() ? std::string(url) : name);
-    if (name.empty() || name == "cut.jpg") {
+    if (name.empty()) {
         if (image.isNull())
             return what + ": a sound picture does not show";
+    } else if (name == "cut.jpg") {
+        if (!image.isNull() || !slot->picture().empty() || !slot->source().empty())
+            return what + ": half a picture shows or is kept";
     } else if (name == "bomb.jpg" || name == "bomb.png") {
         if (image.isNull() || image.width() > most.width() || image.height() > most.height())
             return what + ": a bomb is not shown small";
@@ -96,26 +96,25 @@ class HostileSiteTest : public QObject {
     int grid_side() const { return static_cast<int>(std::ceil(120 * window->devicePixelRatioF())); }
 
     void start_hot_page(int page) {
-        set_up_hot_list();
-        list_page = page;
-        start_list_load();
+        browser().set_list(ListPlace{ListKind::hot, {}, page});
+        browser().reload(View::list);
     }
 
     // Waits until a list load has read its page and every thumbnail it found is placed.
     void wait_list() {
-        QTRY_VERIFY_WITH_TIMEOUT(page_read(list_page_load()) && idle(), wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(page_read(browser().list_page_load()) && idle(), wait_ms);
         QCoreApplication::processEvents();
-        QCOMPARE(thumbnails_shown, std::min(18, list_page_load().items));
+        QCOMPARE(thumbnails_shown(), std::min(18, browser().list_page_load().items));
     }
 
     void wait_album() {
-        QTRY_VERIFY_WITH_TIMEOUT(page_read(album_page_load()) && idle(), wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(page_read(browser().album_page_load()) && idle(), wait_ms);
         QCoreApplication::processEvents();
     }
 
     void check_grid() {
-        const TextArray urls = text_split(list_thumbnail_urls, "\r\n");
-        QCOMPARE(static_cast<int>(urls.size()), list_page_load().items);
+        const TextArray urls = listed_thumbnails();
+        QCOMPARE(static_cast<int>(urls.size()), browser().list_page_load().items);
         const QSize most(grid_side(), grid_side());
         for (int k = 1; k <= std::min<int>(18, static_cast<int>(urls.size())); ++k) {
             const QString fault = check_slot(window->grid_slot(k), urls[k - 1], most);
@@ -170,8 +169,8 @@ private Q_SLOTS:
         test::LoopGaps loop(5);
         start_hot_page(1);
         wait_list();
-        QCOMPARE(list_page_load().failure, FetchFailure::none);
-        QCOMPARE(browse_controls.albums->count(), 20);
+        QCOMPARE(browser().list_page_load().failure, FetchFailure::none);
+        QCOMPARE(albums_listed(), 20);
         check_grid();
         // Nothing saves a thumbnail: no slot keeps its bytes.
         for (int k = 1; k <= 18; ++k)
@@ -181,10 +180,10 @@ private Q_SLOTS:
         PictureButton* next = window->findChild<PictureButton*>(name("下一页"));
         QTRY_VERIFY_WITH_TIMEOUT(next->isEnabled(), wait_ms);
         QTest::mouseClick(next, Qt::LeftButton);
-        QCOMPARE(list_page, 2);
+        QCOMPARE(list_page(), 2);
         wait_list();
-        QCOMPARE(list_page_load().failure, FetchFailure::over_cap);
-        QCOMPARE(browse_controls.albums->count(), 20);
+        QCOMPARE(browser().list_page_load().failure, FetchFailure::over_cap);
+        QCOMPARE(albums_listed(), 20);
         check_grid();
         QVERIFY2(loop.longest_ms() < loop_gap_bound_ms,
                  qPrintable(QString::number(loop.longest_ms())));
@@ -209,8 +208,8 @@ private Q_SLOTS:
         for (const Case& c : cases) {
             start_hot_page(c.page);
             wait_list();
-            QVERIFY2(list_page_load().failure == c.failure, c.what);
-            QVERIFY2(browse_controls.albums->count() == c.albums, c.what);
+            QVERIFY2(browser().list_page_load().failure == c.failure, c.what);
+            QVERIFY2(albums_listed() == c.albums, c.what);
             check_grid();
         }
         QVERIFY(!requested("/etc/passwd"));
@@ -223,10 +222,10 @@ private Q_SLOTS:
         test::LoopGaps loop(5);
         start_hot_page(4);
         // The thumbnails before the trickling one show; the window goes on answering.
-        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown == 3 && requested("/pic/hostile/trickle.jpg"),
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown() == 3 && requested("/pic/hostile/trickle.jpg"),
                                  wait_ms);
         QTest::qWait(1500);
-        QCOMPARE(thumbnails_shown, 3);
+        QCOMPARE(thumbnails_shown(), 3);
         QCOMPARE(running_workers(), 1);
         for (int k = 1; k <= 3; ++k)
             QVERIFY(!window->grid_slot(k)->image().isNull());
@@ -234,7 +233,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         start_hot_page(5);
-        QTRY_VERIFY_WITH_TIMEOUT(page_read(list_page_load()) && idle(), wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(page_read(browser().list_page_load()) && idle(), wait_ms);
         QVERIFY2(clock.elapsed() < stop_bound_ms, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(loop.longest_ms() < loop_gap_bound_ms,
                  qPrintable(QString::number(loop.longest_ms())));
@@ -247,7 +246,7 @@ private Q_SLOTS:
         open_window();
         start_hot_page(4);
         wait_list();
-        QCOMPARE(thumbnails_shown, 18);
+        QCOMPARE(thumbnails_shown(), 18);
         QVERIFY(window->grid_slot(4)->broken());
         QVERIFY(window->grid_slot(4)->image().isNull());
         for (int k = 1; k <= 18; ++k)
@@ -263,8 +262,8 @@ private Q_SLOTS:
         open_window();
         start_hot_page(11);
         wait_list();
-        QCOMPARE(list_page_load().failure, FetchFailure::too_slow);
-        QCOMPARE(browse_controls.albums->count(), 0);
+        QCOMPARE(browser().list_page_load().failure, FetchFailure::too_slow);
+        QCOMPARE(albums_listed(), 0);
         QVERIFY(!window->list_failure()->isHidden());
         QCOMPARE(window->list_failure()->message(), name("网站太慢，这一页没能载入"));
         QCOMPARE(window->list_failure()->button()->text(), name("重试"));
@@ -278,12 +277,12 @@ private Q_SLOTS:
         wait_list();
 
         // Bombs, endless scans and bad redirects among real avatars; page 2 is reached.
-        on_thumbnail_pressed(1);
+        browser().open_listed_album(1);
         wait_album();
         check_album(album_page_url(1, 1));
-        QCOMPARE(album_page_count, 2);
-        QTest::mouseClick(browse_controls.album_next, Qt::LeftButton);
-        QCOMPARE(album_page, 2);
+        QCOMPARE(album_page_count(), 2);
+        QTest::mouseClick(shown_window()->album_next(), Qt::LeftButton);
+        QCOMPARE(album_page(), 2);
         wait_album();
         check_album(album_page_url(1, 2));
 
@@ -300,10 +299,10 @@ private Q_SLOTS:
             {7, "30 MB", 12, FetchFailure::over_cap},
         };
         for (const Case& c : cases) {
-            on_thumbnail_pressed(c.album);
+            browser().open_listed_album(c.album);
             wait_album();
-            QVERIFY2(album_page_load().failure == c.failure, c.what);
-            QVERIFY2(album_page_load().items == c.pictures, c.what);
+            QVERIFY2(browser().album_page_load().failure == c.failure, c.what);
+            QVERIFY2(browser().album_page_load().items == c.pictures, c.what);
             if (c.pictures > 0)
                 check_album(album_page_url(c.album, 1));
             for (int k = c.pictures + 1; k <= 12; ++k)
@@ -335,9 +334,9 @@ private Q_SLOTS:
                 QVERIFY2(slot->image().isNull() != c.decodes, c.picture);
                 QVERIFY2(slot->broken() != c.decodes, c.picture);
             }
-            on_thumbnail_pressed(1);
+            browser().open_listed_album(1);
             wait_album();
-            QCOMPARE(album_page_load().items, 12);
+            QCOMPARE(browser().album_page_load().items, 12);
             for (int k = 1; k <= 12; ++k) {
                 const Canvas* slot = window->avatar_slot(k);
                 QVERIFY2(slot->picture().empty(), c.picture);
@@ -351,21 +350,21 @@ private Q_SLOTS:
         open_window();
         start_hot_page(1);
         wait_list();
-        on_thumbnail_pressed(2);
+        browser().open_listed_album(2);
         wait_album();
         check_album(album_page_url(2, 1));
         // The pager is there, but names no page.
-        QCOMPARE(album_page_count, 0);
+        QCOMPARE(album_page_count(), 0);
         // No next button that would do nothing.
-        QVERIFY(!browse_controls.album_next->isVisible());
+        QVERIFY(!shown_window()->album_next()->isVisible());
         const Bytes first = window->avatar_slot(1)->picture();
         // Pressed all the same, it loads no page that is not there and takes
         // nothing away.
         site->clear_request_log();
-        QTest::mouseClick(browse_controls.album_next, Qt::LeftButton);
+        QTest::mouseClick(shown_window()->album_next(), Qt::LeftButton);
         QTest::qWait(200);
         QTRY_VERIFY_WITH_TIMEOUT(idle(), wait_ms);
-        QCOMPARE(album_page, 1);
+        QCOMPARE(album_page(), 1);
         QVERIFY(!requested("/qqtouxiang/hostile/2_2.html"));
         QVERIFY(window->avatar_slot(1)->picture() == first);
         QVERIFY(!window->avatar_slot(1)->image().isNull());
@@ -375,7 +374,7 @@ private Q_SLOTS:
         open_window();
         start_hot_page(1);
         wait_list();
-        on_thumbnail_pressed(6);
+        browser().open_listed_album(6);
         QTRY_VERIFY_WITH_TIMEOUT(requested("/pic/hostile/trickle.jpg") &&
                                      !window->avatar_slot(2)->image().isNull(),
                                  wait_ms);
@@ -400,9 +399,8 @@ private Q_SLOTS:
         opened.clear();
         open_window(true);
         // The update check reads the notice, then the list loads.
-        QTRY_VERIFY_WITH_TIMEOUT(requested("/attachment.php?aid=17") &&
-                                     browse_controls.albums->count() == 20 && idle(),
-                                 wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            requested("/attachment.php?aid=17") && albums_listed() == 20 && idle(), wait_ms);
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QVERIFY(opened.isEmpty());

@@ -3,14 +3,11 @@
 // be huge kept no larger than their slots.
 
 #include "app/main_window.h"
-#include "browse/album_loader.h"
-#include "browse/browse_controls.h"
-#include "browse/list_loader.h"
-#include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
 #include "scripted_site.h"
 #include "tests/net/raw_server.h"
+#include "tests/support/browsing.h"
 #include "tools/demo-site/hostile.h"
 #include "window_test.h"
 #include "work/workers.h"
@@ -38,8 +35,6 @@ class LoadingLimitsTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { set_up_program(); }
 
-    void init() { clear_navigation_state(); }
-
     void cleanup() { end_window(window); }
 
     void a_list_load_goes_out_on_one_connection() {
@@ -59,9 +54,9 @@ private Q_SLOTS:
         site_origin = server.url("");
 
         open_window();
-        set_up_hot_list();
-        start_list_load();
-        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown == 18 && idle(), wait_ms);
+        browser().set_list(ListPlace{});
+        browser().reload(View::list);
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown() == 18 && idle(), wait_ms);
         QCOMPARE(server.requests().size(), std::size_t{19});
         QCOMPARE(server.connections(), 1);
     }
@@ -83,12 +78,12 @@ private Q_SLOTS:
         site.set("/qqtouxiang/hot30//1", {page});
 
         MainWindow* w = open_window();
-        set_up_hot_list();
-        start_list_load();
-        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown == 18 && idle(), wait_ms);
-        QCOMPARE(browse_controls.albums->count(), 18);
-        QCOMPARE(list_page_load().failure, FetchFailure::over_cap);
-        QCOMPARE(list_page_load().items, 18);
+        browser().set_list(ListPlace{});
+        browser().reload(View::list);
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown() == 18 && idle(), wait_ms);
+        QCOMPARE(albums_listed(), 18);
+        QCOMPARE(browser().list_page_load().failure, FetchFailure::over_cap);
+        QCOMPARE(browser().list_page_load().items, 18);
         QVERIFY(!w->grid_slot(18)->image().isNull());
     }
 
@@ -111,10 +106,10 @@ private Q_SLOTS:
         site.set("/album/a_1.html", {album_page_html(avatars, 1)});
 
         MainWindow* w = open_window();
-        set_up_hot_list();
-        start_list_load();
-        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown == 18 && idle(), wait_ms);
-        on_thumbnail_pressed(1);
+        browser().set_list(ListPlace{});
+        browser().reload(View::list);
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown() == 18 && idle(), wait_ms);
+        browser().open_listed_album(1);
         QTRY_VERIFY_WITH_TIMEOUT(idle() && !w->avatar_slot(12)->picture().empty(), wait_ms);
 
         const int side = static_cast<int>(std::ceil(120 * w->devicePixelRatioF()));

@@ -1,17 +1,16 @@
 // The main window against a scripted site: creation state, list pages and the
 // grid, paging, superseded loads, the update check and shutting down.
 
+#include "app/favourite_actions.h"
 #include "app/main_window.h"
 #include "app/start_up.h"
-#include "browse/browse_controls.h"
-#include "browse/list_loader.h"
 #include "browse/navigation.h"
-#include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
 #include "picture/decoder.h"
 #include "scripted_site.h"
 #include "store/favourites.h"
+#include "tests/support/browsing.h"
 #include "window_test.h"
 #include "work/workers.h"
 
@@ -85,7 +84,7 @@ class MainWindowTest : public QObject {
 
     void wait_for_list(const ListFixture& f) {
         const int filled = std::min<int>(18, static_cast<int>(f.links.size()));
-        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown == filled && idle(), wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown() == filled && idle(), wait_ms);
         QCoreApplication::processEvents();
     }
 
@@ -121,10 +120,9 @@ private Q_SLOTS:
         for (int k = 1; k <= 18; ++k)
             QVERIFY(shows_placeholder(w->grid_slot(k)));
         QVERIFY(!placeholder_image().isNull());
-        QCOMPARE(list_page, 1);
-        QVERIFY(list_tag.empty());
-        QCOMPARE(list_base_url, site_origin + "/qqtouxiang/hot30/");
-        QCOMPARE(list_url, site_origin + "/qqtouxiang/hot30//1");
+        QCOMPARE(list_page(), 1);
+        QCOMPARE(browser().list_place(), ListPlace{});
+        QCOMPARE(list_url(), site_origin + "/qqtouxiang/hot30//1");
 
         // The version label carries the version but lies below the window's edge.
         auto* version = w->findChild<QLabel*>(name("标签1"));
@@ -139,13 +137,13 @@ private Q_SLOTS:
         const ListFixture f = serve_list(*site, "/qqtouxiang/hot30//1", 20, "a");
         serve_list(*site, "/qqtouxiang/hot30//2", 20, "b");
         MainWindow* w = open_window();
-        start_list_load();
+        browser().reload(View::list);
         wait_for_list(f);
 
-        QCOMPARE(browse_controls.albums->count(), 20);
+        QCOMPARE(albums_listed(), 20);
         for (int k = 0; k < 20; ++k)
-            QCOMPARE(browse_controls.albums->item(k), f.links[k]);
-        QCOMPARE(text_split(list_thumbnail_urls, "\r\n"), f.thumbnails);
+            QCOMPARE(listed_album(k), f.links[k]);
+        QCOMPARE(listed_thumbnails(), f.thumbnails);
         for (int k = 1; k <= 18; ++k)
             QVERIFY2(shows(w->grid_slot(k), f.pictures[k - 1]), qPrintable(QString::number(k)));
         QVERIFY(!w->grid_slot(1)->image().isNull());
@@ -161,11 +159,10 @@ private Q_SLOTS:
         QVERIFY(shows(w->grid_slot(1), f.pictures[0]));
 
         QTest::mouseClick(button(w, "下一页"), Qt::LeftButton);
-        QCOMPARE(list_page, 2);
+        QCOMPARE(list_page(), 2);
         QVERIFY(!button(w, "下一页")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(site->count("/qqtouxiang/hot30//2"), 1, wait_ms);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            browse_controls.albums->item(0) == site->origin() + "/album/b1.html", wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(listed_album(0) == site->origin() + "/album/b1.html", wait_ms);
     }
 
     void short_list_and_failed_thumbnail() {
@@ -174,10 +171,10 @@ private Q_SLOTS:
         f.thumbnails[2] = "http://127.0.0.1:1/gone.png";
         site->set("/qqtouxiang/hot30//1", {list_page_html(f.thumbnails, f.links)});
         MainWindow* w = open_window();
-        start_list_load();
+        browser().reload(View::list);
         wait_for_list(f);
 
-        QCOMPARE(browse_controls.albums->count(), 5);
+        QCOMPARE(albums_listed(), 5);
         QVERIFY(w->grid_slot(3)->image().isNull());
         for (int k : {1, 2, 4, 5})
             QVERIFY(shows(w->grid_slot(k), f.pictures[k - 1]));
@@ -190,10 +187,10 @@ private Q_SLOTS:
     void unreachable_site_leaves_placeholders() {
         site_origin = "http://127.0.0.1:1";
         MainWindow* w = open_window();
-        start_list_load();
+        browser().reload(View::list);
         QTRY_VERIFY_WITH_TIMEOUT(idle(), wait_ms);
         QCoreApplication::processEvents();
-        QCOMPARE(browse_controls.albums->count(), 0);
+        QCOMPARE(albums_listed(), 0);
         for (int k = 1; k <= 18; ++k)
             QVERIFY(shows_placeholder(w->grid_slot(k)));
         QVERIFY(!button(w, "上一页")->isEnabled());
@@ -211,20 +208,20 @@ private Q_SLOTS:
             serve_list(*site, "/qqtouxiang/t/%E5%B0%8F%E6%B8%85%E6%96%B0/1", 20, "tag");
         MainWindow* w = open_window();
 
-        start_list_load();
-        on_list_button_clicked("按钮11");
-        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown >= 2, wait_ms);
-        on_list_button_clicked("按钮1");
+        browser().reload(View::list);
+        shown_window()->choose_list("按钮11");
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnails_shown() >= 2, wait_ms);
+        shown_window()->choose_list("按钮1");
         wait_for_list(tag);
         QTest::qWait(1200); // longer than any superseded answer still on its way
 
-        QCOMPARE(browse_controls.albums->count(), 20);
+        QCOMPARE(albums_listed(), 20);
         for (int k = 0; k < 20; ++k)
-            QCOMPARE(browse_controls.albums->item(k), tag.links[k]);
+            QCOMPARE(listed_album(k), tag.links[k]);
         for (int k = 1; k <= 18; ++k)
             QVERIFY(shows(w->grid_slot(k), tag.pictures[k - 1]));
-        QCOMPARE(thumbnails_shown, 18);
-        QCOMPARE(text_split(list_thumbnail_urls, "\r\n"), tag.thumbnails);
+        QCOMPARE(thumbnails_shown(), 18);
+        QCOMPARE(listed_thumbnails(), tag.thumbnails);
         // The superseded thumbnail loader stopped instead of fetching on.
         QVERIFY(site->count("/pic/slow18.png") == 0);
         QVERIFY(site->count("/pic/x.png") == 0);
@@ -268,7 +265,6 @@ private Q_SLOTS:
         for (const Case& c : cases) {
             site = std::make_unique<ScriptedSite>();
             site_origin = forum_origin = site->origin();
-            clear_navigation_state();
             if (!c.post.empty())
                 site->set("/viewthread.php?tid=6&extra=page%3D1", {c.post});
             if (!c.notice.empty())
@@ -279,7 +275,7 @@ private Q_SLOTS:
             open_window(true);
             wait_for_list(f);
             QVERIFY2(window, c.what);
-            QVERIFY2(browse_controls.albums->count() == 3, c.what);
+            QVERIFY2(albums_listed() == 3, c.what);
             QVERIFY2(opened.isEmpty(), c.what);
             QDesktopServices::unsetUrlHandler("file");
             delete window.data();
@@ -297,17 +293,14 @@ private Q_SLOTS:
         });
         QElapsedTimer timer;
         timer.start();
-        const int before = free_globals_calls();
         QCOMPARE(start_up(), 0);
         QVERIFY(timer.elapsed() < 10000);
         // The store was opened at start, not on first use.
         QVERIFY(default_favourites_path().startsWith(home.path()));
         QVERIFY(QFileInfo::exists(default_favourites_path()));
-        QCOMPARE(free_globals_calls(), before + 1);
+        // Every worker joined and the store closed; where the user was went with the window.
         QCOMPARE(running_workers(), 0);
-        QVERIFY(list_url.empty());
-        free_globals();
-        QCOMPARE(free_globals_calls(), before + 2); // counted, but releases nothing twice
+        QVERIFY(!favourites().is_open());
     }
 
 public Q_SLOTS:

@@ -3,17 +3,14 @@
 
 #include "app/main_window.h"
 #include "app/preview_window.h"
-#include "browse/album_loader.h"
-#include "browse/browse_controls.h"
-#include "browse/list_loader.h"
 #include "browse/picture_files.h"
 #include "browse/picture_saves.h"
-#include "browse/state.h"
 #include "net/http.h"
 #include "picture/format.h"
 #include "res/resources.h"
 #include "scripted_site.h"
 #include "tests/browse/save_fixtures.h"
+#include "tests/support/browsing.h"
 #include "toolkit/dialogs.h"
 #include "tools/demo-site/demo_site.h"
 #include "window_test.h"
@@ -77,7 +74,7 @@ class ManyAvatarsTest : public QObject {
     // twelve avatars of its first page; 0 when the list has none.
     int telling_slot() const {
         for (int n = 1; n <= 18; ++n) {
-            const demo::Album a = demo::album(album_number(browse_controls.albums->item(n - 1)));
+            const demo::Album a = demo::album(album_number(listed_album(n - 1)));
             if (a.page_count() < 2)
                 continue;
             for (int k = 1; k <= std::min(12, a.images_per_page[0]); ++k)
@@ -87,13 +84,11 @@ class ManyAvatarsTest : public QObject {
         return 0;
     }
 
-    demo::Album album_of(int n) const {
-        return demo::album(album_number(browse_controls.albums->item(n - 1)));
-    }
+    demo::Album album_of(int n) const { return demo::album(album_number(listed_album(n - 1))); }
 
     void open_album(int n) {
         QTest::mousePress(window->grid_slot(n), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!album_picture_urls.empty() && idle(), wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(!album_picture_urls().empty() && idle(), wait_ms);
         QCoreApplication::processEvents();
     }
 
@@ -124,8 +119,8 @@ private Q_SLOTS:
         set_message_dialog([this](QWidget*, const QString& text) { messages << text; });
         window = new MainWindow(false);
         window->show();
-        start_list_load();
-        QTRY_VERIFY_WITH_TIMEOUT(browse_controls.albums->count() >= 18 && idle(), wait_ms);
+        browser().reload(View::list);
+        QTRY_VERIFY_WITH_TIMEOUT(albums_listed() >= 18 && idle(), wait_ms);
     }
 
     void cleanup() {
@@ -153,13 +148,13 @@ private Q_SLOTS:
         grid->close();
 
         // A slot without an album: nothing applies.
-        browse_controls.albums->clear_items();
+        browser().set_list(browser().list_place()); // the entries go
         QMenu* empty = window->open_grid_menu(2, window->mapToGlobal(QPoint(200, 100)));
         for (QAction* a : empty->actions())
             QVERIFY(a->isSeparator() || !a->isEnabled());
         empty->close();
-        start_list_load();
-        QTRY_VERIFY_WITH_TIMEOUT(browse_controls.albums->count() >= 18 && idle(), wait_ms);
+        browser().reload(View::list);
+        QTRY_VERIFY_WITH_TIMEOUT(albums_listed() >= 18 && idle(), wait_ms);
 
         // Avatars before an album is open: the sample pictures have no address
         // and belong to no album.
@@ -340,17 +335,17 @@ private Q_SLOTS:
         const int n = telling_slot();
         open_album(n);
         site->set_delay_ms(30);
-        window->save_whole_album(browse_controls.albums->item(n - 1), list_album_title(n));
+        window->save_whole_album(listed_album(n - 1), browser().list_entry(n).title);
         QTRY_VERIFY_WITH_TIMEOUT(window->save_panel()->message().contains("/"), wait_ms);
         QVERIFY(window->where_label()->text().contains(name("保存 ")));
 
         // A second save is refused with a word; list and album loads run beside it.
         window->save_album_page();
-        window->save_whole_album(browse_controls.albums->item(0), {});
+        window->save_whole_album(listed_album(0), {});
         QCOMPARE(messages.size(), 2);
         QVERIFY(messages[0].contains(name("正在保存")));
         QTest::mouseClick(window->findChild<PictureButton*>(name("下一页")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(list_page == 2 && list_page_load().items > 0, wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(list_page() == 2 && browser().list_page_load().items > 0, wait_ms);
         QVERIFY(save_running());
         wait_report();
         QVERIFY(reports.back().startsWith(name("已保存 %1 张").arg(album_of(n).image_count())) ||
@@ -363,7 +358,7 @@ private Q_SLOTS:
         const int n = telling_slot();
         const demo::Album a = album_of(n);
         site->set_delay_ms(60);
-        window->save_whole_album(browse_controls.albums->item(n - 1), list_album_title(n));
+        window->save_whole_album(listed_album(n - 1), browser().list_entry(n).title);
         QTRY_VERIFY_WITH_TIMEOUT(window->save_panel()->message().startsWith(name("保存 3 /")),
                                  wait_ms);
         QTest::mouseClick(window->save_panel()->button(), Qt::LeftButton);

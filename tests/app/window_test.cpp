@@ -1,6 +1,5 @@
 #include "window_test.h"
 
-#include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
 #include "res/resources.h"
@@ -30,7 +29,6 @@ TestHome::TestHome() {
 void use_site(const std::string& origin) {
     site_origin = origin;
     forum_origin = origin;
-    clear_navigation_state();
 }
 
 void end_window(QPointer<MainWindow>& window) {
@@ -41,6 +39,7 @@ void end_window(QPointer<MainWindow>& window) {
     set_confirm_dialog({});
     set_folder_dialog({});
     set_message_dialog({});
+    set_notice_dialog({});
     set_report_dialog({});
 }
 

@@ -30,7 +30,7 @@ private:
     QTemporaryDir dir_;
 };
 
-// The program's site and forum at `origin`, with no list or album open.
+// The program's site and forum at `origin`; each window starts with no list or album open.
 void use_site(const std::string& origin);
 
 // Ends a test's window: deletes it, stops and joins every worker, runs what

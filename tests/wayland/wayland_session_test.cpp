@@ -7,11 +7,10 @@
 #include "app/main_window.h"
 #include "app/preview_window.h"
 #include "app/ui_text.h"
-#include "browse/list_loader.h"
-#include "browse/state.h"
 #include "net/http.h"
 #include "net/origins.h"
 #include "res/resources.h"
+#include "tests/support/browsing.h"
 #include "tools/demo-site/demo_site.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
@@ -26,6 +25,7 @@
 #include <optional>
 
 using namespace lumikko;
+using namespace lumikko::testing;
 
 namespace {
 
@@ -111,8 +111,8 @@ class WaylandSessionTest : public QObject {
         window->show();
         if (!QTest::qWaitForWindowExposed(window, wait_ms))
             return nullptr;
-        start_list_load();
-        if (!QTest::qWaitFor([] { return thumbnails_shown == 18; }, wait_ms))
+        browser().reload(View::list);
+        if (!QTest::qWaitFor([] { return thumbnails_shown() == 18; }, wait_ms))
             return nullptr;
         return window;
     }
@@ -153,7 +153,7 @@ private Q_SLOTS:
         MainWindow* w = window_with_hot_list();
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(750, 530));
-        QCOMPARE(list_url, site.origin() + "/qqtouxiang/hot30//1");
+        QCOMPARE(list_url(), site.origin() + "/qqtouxiang/hot30//1");
         for (int k = 1; k <= 18; ++k)
             QVERIFY2(!w->grid_slot(k)->image().isNull() && !w->grid_slot(k)->broken(),
                      qPrintable(QString::number(k)));

@@ -1,11 +1,11 @@
-#include "app/favourites.h"
+#include "app/favourite_actions.h"
 
+#include "app/page_messages.h"
 #include "app/ui_text.h"
 #include "net/http.h"
 #include "picture/format.h"
 #include "toolkit/dialogs.h"
-#include "work/ui_thread.h"
-#include "work/workers.h"
+#include "work/jobs.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -102,17 +102,20 @@ void toggle_favourite(QWidget* parent, const AvatarSource& source, const Bytes& 
         done(toggle_now(parent, source, bytes));
         return;
     }
-    // The slot no longer holds the bytes: fetch them again before keeping.
+    // The slot no longer holds the bytes: fetch them again before keeping. Only
+    // a whole picture is kept; for anything else the user hears what the site did.
     QPointer<QWidget> window(parent);
-    start_worker(
-        "fetch favourite " + source.picture_url, [source, window, done](std::stop_token stop) {
-            FetchResult fetched = fetch_picture(source.picture_url, stop);
-            if (stop.stop_requested())
+    run_job<FetchResult>(
+        parent, "fetch favourite " + source.picture_url,
+        [url = source.picture_url](std::stop_token stop) { return fetch_picture(url, stop); },
+        [source, window, done](FetchResult fetched) {
+            const QString fault = picture_fault_message(fetched);
+            if (!fault.isEmpty()) {
+                run_message_dialog(window, name("这张头像没有收藏：%1。").arg(fault));
+                done(false);
                 return;
-            post_to_ui(ui_context(), [source, window, done, bytes = std::move(fetched.body)] {
-                if (window)
-                    done(toggle_now(window, source, bytes));
-            });
+            }
+            done(toggle_now(window, source, fetched.body));
         });
 }
 

@@ -1,0 +1,187 @@
+#include "browse/browser.h"
+
+#include "browse/site_pages.h"
+#include "net/http.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace lumikko {
+
+std::function<void(const std::string& job)> load_start_hook;
+
+namespace {
+
+// What a list load's worker read of its page.
+struct ReadList {
+    std::vector<ListEntry> entries;
+    PageLoad load;
+};
+
+// What an album load's worker read of its page.
+struct ReadAlbum {
+    TextArray picture_urls;
+    PageLoad load;
+    bool pager_read = false;
+    int page_count = 1;
+};
+
+ReadList read_list_page(const Text& url, std::stop_token stop) {
+    const FetchResult fetched = fetch_page(url, stop);
+    ListPage page = parse_list_page(body_to_text(fetched.body));
+    ReadList read;
+    read.load = PageLoad{fetched.failure, fetched.status, static_cast<int>(page.links.size())};
+    read.entries.reserve(page.links.size());
+    for (std::size_t k = 0; k < page.links.size(); ++k)
+        read.entries.push_back(
+            {std::move(page.links[k]), std::move(page.thumbnails[k]), std::move(page.titles[k])});
+    return read;
+}
+
+ReadAlbum read_album_page(const Text& page_url, bool read_pager, std::stop_token stop) {
+    // An album without an address leaves only "_1.html": not worth a host lookup.
+    const bool no_album = page_url.starts_with('_');
+    const FetchResult fetched =
+        no_album ? FetchResult{{}, 0, FetchFailure::url_refused} : fetch_page(page_url, stop);
+    AlbumPage page = parse_album_page(body_to_text(fetched.body), read_pager);
+    ReadAlbum read;
+    read.load =
+        PageLoad{fetched.failure, fetched.status, static_cast<int>(page.picture_urls.size())};
+    read.picture_urls = std::move(page.picture_urls);
+    read.picture_urls.resize(std::min<std::size_t>(avatar_slots, read.picture_urls.size()));
+    read.pager_read = read_pager;
+    read.page_count = page.paged ? page.page_count : 1;
+    return read;
+}
+
+} // namespace
+
+Browser::Browser(QObject* receiver)
+    : list_loads_(receiver)
+    , album_loads_(receiver) {}
+
+ListEntry Browser::list_entry(int n) const {
+    if (n < 1 || n > static_cast<int>(entries_.size()))
+        return {};
+    return entries_[static_cast<std::size_t>(n - 1)];
+}
+
+bool Browser::loading(View view) const {
+    return (view == View::list ? list_loads_ : album_loads_).running();
+}
+
+void Browser::set_list(ListPlace place) {
+    list_loads_.cancel();
+    list_ = std::move(place);
+    entries_.clear();
+    thumbnails_shown_ = 0;
+    list_load_ = PageLoad{};
+}
+
+bool Browser::act(View view, const Act& act) {
+    const Place at = view == View::list ? Place(list_) : Place(album_);
+    const std::optional<Place> to = navigate(at, act);
+    if (!to)
+        return false;
+    if (const auto* list = std::get_if<ListPlace>(&*to)) {
+        list_ = *list;
+        load_list();
+        return true;
+    }
+    const bool opened = std::holds_alternative<OpenAlbum>(act);
+    album_ = std::get<AlbumPlace>(*to);
+    // An album's first page holds its pager, and so does one opened at another page.
+    load_album(opened || album_.album_page == 1);
+    return true;
+}
+
+void Browser::open_listed_album(int n) {
+    const ListEntry entry = list_entry(n);
+    act(View::album, OpenAlbum{entry.album_url, entry.title, 1});
+}
+
+void Browser::reload(View view) {
+    if (view == View::list)
+        load_list();
+    else if (album_open())
+        load_album(album_.album_page == 1);
+}
+
+void Browser::stop() {
+    list_loads_.cancel();
+    album_loads_.cancel();
+}
+
+void Browser::tell(View view, LoadStage stage) const {
+    if (watcher_.stage)
+        watcher_.stage(view, stage);
+}
+
+void Browser::load_list() {
+    entries_.clear();
+    thumbnails_shown_ = 0;
+    list_load_ = PageLoad{};
+    const Text url = list_url();
+    const qreal ratio = pixel_ratio_ ? pixel_ratio_() : 1.0;
+    // A slot keeps no more of its picture than it shows.
+    const int side = static_cast<int>(std::ceil(grid_slot_side * ratio));
+    list_loads_.start(
+        "load list page " + url,
+        [this, url, side, hook = load_start_hook](std::stop_token stop, const Job& job) {
+            if (hook)
+                hook("load list page " + url);
+            ReadList read = read_list_page(url, stop);
+            if (stop.stop_requested())
+                return;
+            TextArray thumbnails;
+            for (std::size_t k = 0; k < std::min<std::size_t>(grid_slots, read.entries.size()); ++k)
+                thumbnails.push_back(read.entries[k].thumbnail_url);
+            job.post([this, read = std::move(read)]() mutable {
+                entries_ = std::move(read.entries);
+                list_load_ = read.load;
+                tell(View::list, LoadStage::page_read);
+            });
+            load_pictures(job, thumbnails, PictureFit::fitted(QSize(side, side)), EmptyUrl::broken,
+                          KeepBytes::none, stop, [this](LoadedPicture picture) {
+                              ++thumbnails_shown_;
+                              if (watcher_.picture)
+                                  watcher_.picture(View::list, std::move(picture));
+                          });
+        },
+        [this] { tell(View::list, LoadStage::finished); });
+    tell(View::list, LoadStage::started);
+}
+
+void Browser::load_album(bool read_pager) {
+    picture_urls_.clear();
+    album_load_ = PageLoad{};
+    const Text page_url = album_page_url(album_);
+    album_loads_.start(
+        "load album page " + page_url,
+        [this, page_url, read_pager, hook = load_start_hook](std::stop_token stop, const Job& job) {
+            if (hook)
+                hook("load album page " + page_url);
+            ReadAlbum read = read_album_page(page_url, read_pager, stop);
+            if (stop.stop_requested())
+                return;
+            const TextArray urls = read.picture_urls;
+            job.post([this, read = std::move(read)]() mutable {
+                if (read.pager_read)
+                    album_.album_page_count = read.page_count;
+                picture_urls_ = std::move(read.picture_urls);
+                album_load_ = read.load;
+                tell(View::album, LoadStage::page_read);
+            });
+            load_pictures(job, urls, PictureFit::clipped(QSize(avatar_slot_side, avatar_slot_side)),
+                          EmptyUrl::no_picture, KeepBytes::for_save, stop,
+                          [this](LoadedPicture picture) {
+                              if (watcher_.picture)
+                                  watcher_.picture(View::album, std::move(picture));
+                          });
+        },
+        [this] { tell(View::album, LoadStage::finished); });
+    tell(View::album, LoadStage::started);
+}
+
+} // namespace lumikko
