@@ -29,16 +29,13 @@ void Writer::image(const QString& rel, const QImage& img, const char* format, in
         return;
     // Written whole or not at all: a picture cut short would be committed as if it were drawn.
     QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(path, file.errorString());
     QImageWriter writer(&file, format);
     writer.setQuality(quality);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(path, file.errorString());
-    else if (!writer.write(img))
-        fail(path, writer.errorString());
-    else if (!file.commit())
-        fail(path, file.errorString());
-    else
-        done(rel);
+    if (!writer.write(img))
+        return fail(path, writer.errorString());
+    finish(file, rel);
 }
 
 void Writer::both(const QString& rel_base, QSize size, const QColor& bg, const Draw& draw,
@@ -64,11 +61,17 @@ void Writer::svg(const QString& rel, int size, const QString& title, const Draw&
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        fail(path, file.errorString());
-    else if (file.write(buffer.data()) != buffer.data().size() || !file.commit())
-        fail(path, file.errorString());
-    else
+        return fail(path, file.errorString());
+    if (file.write(buffer.data()) != buffer.data().size())
+        return fail(path, file.errorString());
+    finish(file, rel);
+}
+
+void Writer::finish(QSaveFile& file, const QString& rel) {
+    if (file.commit())
         done(rel);
+    else
+        fail(file.fileName(), file.errorString());
 }
 
 void Writer::fail(const QString& path, const QString& why) {

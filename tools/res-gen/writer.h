@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QSaveFile>
 #include <QSize>
 #include <QString>
 
@@ -29,6 +30,8 @@ public:
 private:
     // The file's path, its folder made; empty (and the failure told) when that fails.
     QString prepare(const QString& rel);
+    // Puts the file written in its place.
+    void finish(QSaveFile& file, const QString& rel);
     void fail(const QString& path, const QString& why);
     static void done(const QString& rel);
 
