@@ -22,7 +22,7 @@
 #include "tests/support/browsing.h"
 #include "tests/support/loop_gaps.h"
 #include "tools/demo-site/demo_site.h"
-#include "tools/demo-site/hostile.h"
+#include "tools/demo-site/hostile_makers.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
 

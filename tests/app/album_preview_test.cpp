@@ -5,7 +5,7 @@
 #include "scripted_site.h"
 #include "tests/support/browsing.h"
 #include "toolkit/dialogs.h"
-#include "tools/demo-site/hostile.h"
+#include "tools/demo-site/hostile_makers.h"
 #include "window_test.h"
 #include "work/workers.h"
 

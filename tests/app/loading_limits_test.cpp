@@ -8,7 +8,7 @@
 #include "scripted_site.h"
 #include "tests/net/raw_server.h"
 #include "tests/support/browsing.h"
-#include "tools/demo-site/hostile.h"
+#include "tools/demo-site/hostile_makers.h"
 #include "window_test.h"
 #include "work/workers.h"
 
