@@ -225,6 +225,63 @@ private Q_SLOTS:
         QCOMPARE(favourites().page(1).front().format, std::string("png"));
     }
 
+    void a_picture_the_site_does_not_give_whole_is_never_kept() {
+        load_list({"/album/A"});
+        const auto a = serve_album("/album/A", 1, 2, 1, 0x300000);
+        open_album(1, a);
+        const std::string path = "/album/A/p1-1.png";
+        const std::string url = site->origin() + path;
+        struct Case {
+            const char* what;
+            Answer answer;
+            const char* said; // empty: kept, byte for byte
+        };
+        const Case cases[] = {
+            {"busy", {"<html>busy</html>", 503, 0, "text/html"}, "网站回答 503"},
+            {"an error that is a picture", {a[0], 503, 0, "image/png"}, "网站回答 503"},
+            {"cut short", {a[0], 200, 0, "image/png", a[0].size() / 2}, "连接中断，图片不完整"},
+            {"up", {a[0], 200, 0, "image/png"}, ""},
+        };
+        for (const bool from_preview : {false, true}) {
+            for (const Case& c : cases) {
+                const QString what =
+                    QString("%1 (%2)").arg(c.what, from_preview ? "preview" : "slot");
+                site->set(path, c.answer);
+                told.clear();
+                // The slot let its bytes go; they must come again.
+                Canvas* slot = window->avatar_slot(1);
+                slot->set_picture({}, slot->image());
+                slot->set_source(url);
+                if (from_preview) {
+                    // The preview opens only on a whole picture, and keeps what it shows.
+                    window->open_preview(1);
+                    QTRY_VERIFY_WITH_TIMEOUT(idle() && !window->tabs()->busy(1), wait_ms);
+                    QCoreApplication::processEvents();
+                    if (window->preview()) {
+                        QTest::keyClick(window->preview(), Qt::Key_D, Qt::ControlModifier);
+                        QTest::keyClick(window->preview(), Qt::Key_Escape);
+                        QTRY_VERIFY_WITH_TIMEOUT(!window->preview(), wait_ms);
+                    }
+                } else {
+                    press(slot, Qt::Key_D, Qt::ControlModifier);
+                    QTRY_VERIFY_WITH_TIMEOUT(idle(), wait_ms);
+                    QCoreApplication::processEvents();
+                }
+                if (*c.said == 0) {
+                    QVERIFY2(told.isEmpty(), qPrintable(what));
+                    QCOMPARE(favourites().count(), 1);
+                    QVERIFY2(favourites().page(1).front().bytes == a[0], qPrintable(what));
+                    QCOMPARE(favourites().drop(url), StoreFailure::none);
+                } else {
+                    QCOMPARE(favourites().count(), 0);
+                    QVERIFY2(told.size() == 1 && told[0].contains(name(c.said)),
+                             qPrintable(what + ": " + told.join(u'|')));
+                    QVERIFY(!window->preview());
+                }
+            }
+        }
+    }
+
     void an_empty_page_says_how_to_keep_one() {
         site.reset();
         show_kept_page();

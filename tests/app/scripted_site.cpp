@@ -31,6 +31,16 @@ ScriptedSite::ScriptedSite() {
         if (!found) {
             res.status = 404;
             res.set_content("<html><body>not here</body></html>", "text/html");
+        } else if (answer.cut_at > 0 && answer.cut_at < answer.body.size()) {
+            // The whole length is promised, part of it sent, then the connection drops.
+            res.status = answer.status;
+            res.set_content_provider(answer.body.size(), answer.content_type,
+                                     [body = answer.body, cut = answer.cut_at](
+                                         std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset < cut)
+                                             sink.write(body.data() + offset, cut - offset);
+                                         return offset < cut;
+                                     });
         } else {
             res.status = answer.status;
             res.set_content(answer.body, answer.content_type);

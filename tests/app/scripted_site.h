@@ -34,6 +34,9 @@ struct Answer {
     int status = 200;
     int delay_ms = 0;
     std::string content_type = "text/html; charset=utf-8";
+    // Above 0: the body's whole length is promised but only this many bytes come
+    // before the connection drops.
+    std::size_t cut_at = 0;
 };
 
 class ScriptedSite {
