@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -644,6 +645,40 @@ private Q_SLOTS:
             QCOMPARE(site->count(hot1), 0);
             stop_and_join_all_workers();
         }
+    }
+
+    void an_update_notice_the_browser_cannot_open_gives_the_address_and_waits() {
+        site = std::make_unique<ScriptedSite>();
+        site_origin = forum_origin = site->origin();
+        site->set("/viewthread.php?tid=6&extra=page%3D1", {forum_post_html("9")});
+        site->set("/attachment.php?aid=9", {notice_gbk("1.4", "http://downloads.test/1.4")});
+        update_notice_time = std::chrono::milliseconds(100);
+        // No handler and no xdg-open to be found: the browser cannot be opened.
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir empty;
+        qputenv("PATH", empty.path().toUtf8());
+        open_window(true);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (box = window ? window->findChild<QMessageBox*>(name("更新消息")) : nullptr), wait_ms);
+        qputenv("PATH", path);
+        QVERIFY2(!box->text().contains(name("已在浏览器中打开")), qPrintable(box->text()));
+        QVERIFY(box->text().contains(name("没能打开浏览器")));
+        QVERIFY(box->text().contains("http://downloads.test/1.4"));
+        QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+        auto* copy = box->findChild<QPushButton*>(name("复制地址"));
+        QVERIFY(copy);
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("http://downloads.test/1.4"));
+        // Neither the copy nor the time closes it: the user reads the address first.
+        QTest::qWait(400);
+        QVERIFY(window);
+        QVERIFY(box->isVisible());
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), wait_ms);
+        QCOMPARE(site->count(hot1), 0);
+        stop_and_join_all_workers();
     }
 
     void the_bottom_line_shows_and_qt_speaks_chinese() {
