@@ -6,6 +6,7 @@
 #include "browse/fetched_picture.h"
 #include "toolkit/dialogs.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -34,7 +35,10 @@ void MainWindow::on_created(bool check_updates) {
                     }});
     browser_.set_pixel_ratio([this] { return devicePixelRatioF(); });
     browser_.set_list(ListPlace{});
+    history_.visit(browser_.list_place());
     reset_grid();
+    // The mouse's back and forward buttons, wherever in the window they are pressed.
+    qApp->installEventFilter(this);
     update_where();
     // No control holds the focus at start: the first Tab or arrow shows where it goes.
     setFocus(Qt::OtherFocusReason);

@@ -8,6 +8,7 @@
 #include "app/preview_window.h"
 #include "browse/browser.h"
 #include "browse/picture_saves.h"
+#include "browse/place_history.h"
 #include "generated/version.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
@@ -68,6 +69,12 @@ public:
     PictureButton* album_next() const { return album_next_; }
     // What the list button with that object name does (按钮13: search the box's word).
     void choose_list(std::string_view control);
+    // Goes where the user's act leads and adds the place to this run's places.
+    void go(View view, const Act& act);
+    // Alt+Left and Alt+Right: the place before or after the one on show, loaded
+    // again as it was left; false at either end.
+    bool walk_history(bool back);
+    const PlaceHistory& history() const { return history_; }
 
     MessagePanel* list_failure() const { return list_failure_; }
     MessagePanel* album_failure() const { return album_failure_; }
@@ -104,6 +111,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The mouse's back and forward buttons, over any part of the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc or the close button while a save runs asks first.
+    void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -144,6 +155,8 @@ private:
     void reset_grid();
     // The album paging buttons as the album place allows.
     void show_album_paging();
+    // The slot with the focus on the view on show, kept with its place.
+    void remember_focus();
     // Fetches again, on a worker, the bytes avatar slot k (1..12) did not keep
     // and decodes them to `fit`; `done` gets them unless the slot shows another
     // picture by then or a newer fetch has started. A slot that kept its bytes,
@@ -168,7 +181,13 @@ private:
     // focuses the first slot.
     template <std::size_t N>
     bool move_slot_focus(const std::array<Canvas*, N>& slots, int columns, int dx, int dy);
-    template <std::size_t N> int focused_slot(const std::array<Canvas*, N>& slots) const;
+    // The index of the slot with the focus; -1 when none has it.
+    template <std::size_t N> int focused_slot(const std::array<Canvas*, N>& slots) const {
+        for (std::size_t i = 0; i < N; ++i)
+            if (slots[i]->hasFocus())
+                return static_cast<int>(i);
+        return -1;
+    }
     // Saving: the panel over the view, the folder, the order, its end.
     void build_save_panel();
     bool open_focused_slot_menu();
@@ -207,6 +226,7 @@ private:
     QString told_;                  // what tell() said, while it shows
     std::array<bool, 2> loading_{}; // a list load, an album load under way
     Browser browser_{this};
+    PlaceHistory history_;
     JobLine avatar_fetches_{this};    // avatars fetched again for the preview, a save or a copy
     JobLine favourite_decodes_{this}; // the 收藏 page's pictures
     JobLine exports_{this};           // exporting every favourite

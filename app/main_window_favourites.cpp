@@ -274,8 +274,7 @@ std::unique_ptr<QMenu> MainWindow::favourite_menu(int k) {
     drop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     drop->setShortcutContext(Qt::WidgetShortcut);
     QAction* album = menu->addAction(name("打开所在相册(&O)"), this, [this, source] {
-        browser_.act(View::album,
-                     OpenAlbum{source.album_url, source.album_title, source.album_page});
+        go(View::album, OpenAlbum{source.album_url, source.album_title, source.album_page});
     });
     album->setEnabled(!source.album_url.empty());
     menu->addSeparator();

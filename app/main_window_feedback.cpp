@@ -73,6 +73,12 @@ void MainWindow::on_album_stage(LoadStage stage) {
             slot->set_picture({}, {});
         tabs_->set_current_page(tab_page::album);
     }
+    // What the page said of the place (its page count, the slotful shown) stays with it.
+    if (stage == LoadStage::page_read) {
+        if (const std::optional<Visit> on_show = history_.current();
+            on_show && std::holds_alternative<AlbumPlace>(on_show->place))
+            history_.update(browser_.album_place());
+    }
     // A page that reads its pager sets the buttons once it is read; paging sets them at once.
     if (stage == LoadStage::page_read ||
         (stage == LoadStage::started && browser_.album_place().album_page_count > 0))
@@ -171,10 +177,19 @@ void MainWindow::update_where() {
         lines << name("相册");
         if (!album.album_title.empty())
             lines << from_text(album.album_title);
-        if (browser_.album_open())
-            lines << (album.album_page_count >= 2
-                          ? name("第 %1 / %2 页").arg(album.album_page).arg(album.album_page_count)
-                          : name("第 %1 页").arg(album.album_page));
+        if (browser_.album_open()) {
+            QString page =
+                album.album_page_count >= 2
+                    ? name("第 %1 / %2 页").arg(album.album_page).arg(album.album_page_count)
+                    : name("第 %1 页").arg(album.album_page);
+            // A page of more avatars than the slots hold says which of them are on show.
+            if (album.album_part_count > 1) {
+                const int first = album.album_part * avatar_slots + 1;
+                const int last = first + static_cast<int>(browser_.album_picture_urls().size()) - 1;
+                page += name(" %1–%2").arg(first).arg(last);
+            }
+            lines << page;
+        }
         keys = album_keys;
     } else {
         lines << from_text(list_name(browser_.list_place()))
@@ -188,11 +203,13 @@ void MainWindow::update_where() {
         lines << save_status_;
     if (!told_.isEmpty())
         lines << told_;
+    // What does not fit shows whole in the tooltip, above the keys.
+    const QString whole = lines.join(u'\n');
     const QFontMetrics metrics(where_->font());
     for (QString& line : lines)
         line = metrics.elidedText(line, Qt::ElideRight, where_->width() - 4);
     where_->setText(lines.join(u'\n'));
-    where_->setToolTip(keys);
+    where_->setToolTip(whole + QStringLiteral("\n\n") + keys);
     where_->setAccessibleDescription(keys);
 }
 

@@ -92,7 +92,7 @@ void MainWindow::build_side_bar() {
     auto* logo_press = place(new TransparentLabel(side_bar_), name("透明标签3"), 2, 36, 64, 64);
     logo_press->setCursor(Qt::PointingHandCursor);
     logo_press->setFocusPolicy(Qt::TabFocus);
-    logo_press->setToolTip(name("首页"));
+    logo_press->setToolTip(name("首页\nLumikko %1").arg(QString::fromUtf8(own_version)));
     describe(logo_press, name("首页"), name("显示相册列表"));
     connect(logo_press, &TransparentLabel::pressed, this,
             [this] { tabs_->set_current_page(tab_page::grid); });
@@ -162,7 +162,7 @@ void MainWindow::build_grid_page(QWidget* page) {
         Qt::TabFocus, {name("上一页 (PageUp)"), name("上一页"), name("相册列表的上一页")});
     list_previous_->set_hand_cursor(true);
     connect(list_previous_, &QAbstractButton::clicked, this,
-            [this] { browser_.act(View::list, TurnPage{-1}); });
+            [this] { go(View::list, TurnPage{-1}); });
 
     // Four rows of five cells; the first cell holds 上一页 and the last 下一页.
     for (int n = 1; n <= 18; ++n) {
@@ -175,7 +175,8 @@ void MainWindow::build_grid_page(QWidget* page) {
         slot->setFocusPolicy(Qt::TabFocus);
         describe(slot, name("相册 %1").arg(n), name("回车或空格打开相册"));
         slot->set_picture(sample_picture((n - 1) % 12 + 1));
-        connect(slot, &Canvas::pressed, this, [this, n] { browser_.open_listed_album(n); });
+        connect(slot, &Canvas::pressed, this,
+                [this, n] { go(View::album, browser_.listed_album(n)); });
         grid_[n - 1] = slot;
     }
 
@@ -183,8 +184,7 @@ void MainWindow::build_grid_page(QWidget* page) {
                              plain_look(QStringLiteral("list_next")), Qt::TabFocus,
                              {name("下一页 (PageDown)"), name("下一页"), name("相册列表的下一页")});
     list_next_->set_hand_cursor(true);
-    connect(list_next_, &QAbstractButton::clicked, this,
-            [this] { browser_.act(View::list, TurnPage{1}); });
+    connect(list_next_, &QAbstractButton::clicked, this, [this] { go(View::list, TurnPage{1}); });
 
     // The form's hidden album list: it stays, empty; the browser holds the albums.
     albums_ = place(new ListBox(page), name("列表框1"), 132, 94, 24, 32);
@@ -232,10 +232,9 @@ void MainWindow::build_album_page(QWidget* page) {
     }
     album_previous_ = make_paging_button(page, name("图形按钮3"), false, name("相册"));
     connect(album_previous_, &QAbstractButton::clicked, this,
-            [this] { browser_.act(View::album, TurnPage{-1}); });
+            [this] { go(View::album, TurnPage{-1}); });
     album_next_ = make_paging_button(page, name("图形按钮4"), true, name("相册"));
-    connect(album_next_, &QAbstractButton::clicked, this,
-            [this] { browser_.act(View::album, TurnPage{1}); });
+    connect(album_next_, &QAbstractButton::clicked, this, [this] { go(View::album, TurnPage{1}); });
 
     album_failure_ =
         place(new MessagePanel(page, name("重试")), name("相册消息"), 164, 211, 352, 80);
@@ -284,8 +283,8 @@ void MainWindow::choose_list(std::string_view control) {
     if (!button)
         return;
     const QByteArray typed = search_box_->text().toUtf8();
-    browser_.act(View::list,
-                 lumikko::choose_list(*button, std::string_view(typed.constData(), typed.size())));
+    go(View::list,
+       lumikko::choose_list(*button, std::string_view(typed.constData(), typed.size())));
 }
 
 } // namespace lumikko

@@ -6,13 +6,6 @@
 
 namespace lumikko {
 
-template <std::size_t N> int MainWindow::focused_slot(const std::array<Canvas*, N>& slots) const {
-    for (std::size_t i = 0; i < N; ++i)
-        if (slots[i]->hasFocus())
-            return static_cast<int>(i);
-    return -1;
-}
-
 template <std::size_t N>
 bool MainWindow::move_slot_focus(const std::array<Canvas*, N>& slots, int columns, int dx, int dy) {
     const int at = focused_slot(slots);
@@ -68,7 +61,8 @@ void MainWindow::build_keys() {
             return true;
         };
     };
-    const auto open_album = on_focused(grid_, [this](int k) { browser_.open_listed_album(k); });
+    const auto open_album =
+        on_focused(grid_, [this](int k) { go(View::album, browser_.listed_album(k)); });
     const auto open_avatar = on_focused(avatars_, [this](int k) { open_preview(k); });
     const auto open_kept = on_focused(favourite_slots_, [this](int k) { open_favourite(k); });
     const auto kept_move = [this](int dx, int dy) {
@@ -168,6 +162,15 @@ void MainWindow::build_keys() {
          on_focused_avatar(&MainWindow::save_avatar)},
         {QKeyCombination(Qt::ControlModifier, Qt::Key_C), tab_page::album,
          on_focused_avatar(&MainWindow::copy_avatar)},
+        {QKeyCombination(Qt::AltModifier, Qt::Key_Left), -1, [this] { return walk_history(true); }},
+        {QKeyCombination(Qt::AltModifier, Qt::Key_Right), -1,
+         [this] { return walk_history(false); }},
+        // Page 1 of the hot list from anywhere: the side bar's 热门 searches the word.
+        {QKeyCombination(Qt::AltModifier, Qt::Key_Home), -1,
+         [this] {
+             go(View::list, ChooseList{ListKind::hot, {}});
+             return true;
+         }},
         {Qt::Key_Menu, -1, [this] { return open_focused_slot_menu(); }},
         {QKeyCombination(Qt::ShiftModifier, Qt::Key_F10), -1,
          [this] { return open_focused_slot_menu(); }},

@@ -128,7 +128,7 @@ QMenu* MainWindow::open_grid_menu(int n, QPoint where) {
     const Text& url = entry.album_url;
     const bool has_album = !url.empty();
     GridMenu items;
-    items.open = {[this, n] { browser_.open_listed_album(n); }, has_album};
+    items.open = {[this, n] { go(View::album, browser_.listed_album(n)); }, has_album};
     items.open_in_browser = {[url] { QDesktopServices::openUrl(QUrl(from_text(url))); },
                              has_album && web_address(url)};
     items.copy_address = {[this, url] {
@@ -244,12 +244,9 @@ void MainWindow::save_album_page() {
     if (!folder)
         return;
     const AlbumPlace& album = browser_.album_place();
-    SaveOrder order{*folder,
-                    album.album_url,
-                    album.album_title,
-                    false,
-                    {},
-                    (album.album_page - 1) * avatar_slots + 1};
+    const int first_place =
+        (album.album_page - 1) * avatar_slots + std::max(0, album.album_part) * avatar_slots + 1;
+    SaveOrder order{*folder, album.album_url, album.album_title, false, {}, first_place};
     for (std::size_t i = 0; i < urls.size() && i < avatars_.size(); ++i) {
         if (urls[i].empty())
             continue;

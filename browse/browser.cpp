@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace lumikko {
@@ -21,10 +22,12 @@ struct ReadList {
 
 // What an album load's worker read of its page.
 struct ReadAlbum {
-    TextArray picture_urls;
+    TextArray picture_urls; // of the slotful on show
     PageLoad load;
     bool pager_read = false;
     int page_count = 1;
+    int part = 0;
+    int part_count = 1;
 };
 
 ReadList read_list_page(const Text& url, std::stop_token stop) {
@@ -39,7 +42,7 @@ ReadList read_list_page(const Text& url, std::stop_token stop) {
     return read;
 }
 
-ReadAlbum read_album_page(const Text& page_url, bool read_pager, std::stop_token stop) {
+ReadAlbum read_album_page(const Text& page_url, bool read_pager, int part, std::stop_token stop) {
     // An album without an address leaves only "_1.html": not worth a host lookup.
     const bool no_album = page_url.starts_with('_');
     const FetchResult fetched =
@@ -48,8 +51,15 @@ ReadAlbum read_album_page(const Text& page_url, bool read_pager, std::stop_token
     ReadAlbum read;
     read.load =
         PageLoad{fetched.failure, fetched.status, static_cast<int>(page.picture_urls.size())};
-    read.picture_urls = std::move(page.picture_urls);
-    read.picture_urls.resize(std::min<std::size_t>(avatar_slots, read.picture_urls.size()));
+    // The slotful asked for, the last one when asked for it or when the page
+    // now lists fewer.
+    const auto listed = static_cast<int>(page.picture_urls.size());
+    read.part_count = std::max(1, (listed + avatar_slots - 1) / avatar_slots);
+    read.part = part == last_part || part >= read.part_count ? read.part_count - 1 : part;
+    const auto first = static_cast<std::ptrdiff_t>(read.part) * avatar_slots;
+    const auto end = std::min<std::ptrdiff_t>(first + avatar_slots, listed);
+    read.picture_urls.assign(std::make_move_iterator(page.picture_urls.begin() + first),
+                             std::make_move_iterator(page.picture_urls.begin() + end));
     read.pager_read = read_pager;
     read.page_count = page.paged ? page.page_count : 1;
     return read;
@@ -79,26 +89,36 @@ void Browser::set_list(ListPlace place) {
     list_load_ = PageLoad{};
 }
 
-bool Browser::act(View view, const Act& act) {
+std::optional<Place> Browser::act(View view, const Act& act) {
     const Place at = view == View::list ? Place(list_) : Place(album_);
     const std::optional<Place> to = navigate(at, act);
     if (!to)
-        return false;
+        return std::nullopt;
     if (const auto* list = std::get_if<ListPlace>(&*to)) {
         list_ = *list;
         load_list();
-        return true;
+        return to;
     }
     const bool opened = std::holds_alternative<OpenAlbum>(act);
     album_ = std::get<AlbumPlace>(*to);
     // An album's first page holds its pager, and so does one opened at another page.
     load_album(opened || album_.album_page == 1);
-    return true;
+    return to;
 }
 
-void Browser::open_listed_album(int n) {
+OpenAlbum Browser::listed_album(int n) const {
     const ListEntry entry = list_entry(n);
-    act(View::album, OpenAlbum{entry.album_url, entry.title, 1});
+    return {entry.album_url, entry.title, 1};
+}
+
+void Browser::show(const Place& place) {
+    if (const auto* list = std::get_if<ListPlace>(&place)) {
+        list_ = *list;
+        load_list();
+        return;
+    }
+    album_ = std::get<AlbumPlace>(place);
+    load_album(album_.album_page == 1 || album_.album_page_count == 0);
 }
 
 void Browser::reload(View view) {
@@ -159,16 +179,19 @@ void Browser::load_album(bool read_pager) {
     const Text page_url = album_page_url(album_);
     album_loads_.start(
         "load album page " + page_url,
-        [this, page_url, read_pager, hook = load_start_hook](std::stop_token stop, const Job& job) {
+        [this, page_url, read_pager, part = album_.album_part,
+         hook = load_start_hook](std::stop_token stop, const Job& job) {
             if (hook)
                 hook("load album page " + page_url);
-            ReadAlbum read = read_album_page(page_url, read_pager, stop);
+            ReadAlbum read = read_album_page(page_url, read_pager, part, stop);
             if (stop.stop_requested())
                 return;
             const TextArray urls = read.picture_urls;
             job.post([this, read = std::move(read)]() mutable {
                 if (read.pager_read)
                     album_.album_page_count = read.page_count;
+                album_.album_part = read.part;
+                album_.album_part_count = read.part_count;
                 picture_urls_ = std::move(read.picture_urls);
                 album_load_ = read.load;
                 tell(View::album, LoadStage::page_read);

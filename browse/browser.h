@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,20 +76,24 @@ public:
     ListEntry list_entry(int n) const;
     int thumbnails_shown() const { return thumbnails_shown_; }
     const PageLoad& list_page_load() const { return list_load_; }
-    // What the newest album load has read: picture URLs by slot (empty where a
-    // slot has none).
+    // What the newest album load has read: the picture URLs of the slotful on
+    // show, by slot (empty where a slot has none).
     const TextArray& album_picture_urls() const { return picture_urls_; }
     const PageLoad& album_page_load() const { return album_load_; }
     bool loading(View view) const;
 
     // The place the user is at before anything loads (start-up's hot list).
     void set_list(ListPlace place);
-    // Goes where `act` leads from the view's place, and loads it; false when it
-    // leads nowhere. A ChooseList or a TurnPage on the list view lands on a
-    // list; an OpenAlbum or a TurnPage on the album view on an album.
-    bool act(View view, const Act& act);
-    // Opens the album of grid slot n (1..18) at its first page.
-    void open_listed_album(int n);
+    // Goes where `act` leads from the view's place, and loads it; the place
+    // reached, or nothing when it leads nowhere. A ChooseList or a TurnPage on
+    // the list view lands on a list; an OpenAlbum or a TurnPage on the album
+    // view on an album.
+    std::optional<Place> act(View view, const Act& act);
+    // The act that opens the album of grid slot n (1..18) at its first page.
+    OpenAlbum listed_album(int n) const;
+    std::optional<Place> open_listed_album(int n) { return act(View::album, listed_album(n)); }
+    // Goes to `place` and loads it, as going back or forward to it does.
+    void show(const Place& place);
     // Loads the place on show again (F5, 重试, the first load after start-up).
     void reload(View view);
     // Stops both loads; what they would still post is dropped.
@@ -102,7 +107,7 @@ private:
     BrowseWatcher watcher_;
     std::function<qreal()> pixel_ratio_;
     ListPlace list_;
-    AlbumPlace album_{{}, {}, 0, 0};
+    AlbumPlace album_{{}, {}, 0, 0, 0, 0};
     std::vector<ListEntry> entries_;
     int thumbnails_shown_ = 0;
     PageLoad list_load_;

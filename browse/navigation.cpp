@@ -17,12 +17,29 @@ std::optional<Place> turn(const ListPlace& at, int step) {
     return to;
 }
 
+// Paging runs through the slotfuls of a page before it turns to the next page.
 std::optional<Place> turn(const AlbumPlace& at, int step) {
-    if ((step < 0 && !album_has_previous(at)) ||
-        (step > 0 && at.album_page + step > at.album_page_count))
-        return std::nullopt;
     AlbumPlace to = at;
-    to.album_page += step;
+    if (step > 0) {
+        if (at.album_part != last_part && at.album_part + 1 < at.album_part_count) {
+            ++to.album_part;
+            return to;
+        }
+        if (at.album_page + 1 > at.album_page_count)
+            return std::nullopt;
+        ++to.album_page;
+        to.album_part = 0;
+    } else {
+        if (at.album_part > 0) {
+            --to.album_part;
+            return to;
+        }
+        if (at.album_page <= 1)
+            return std::nullopt;
+        --to.album_page;
+        to.album_part = last_part;
+    }
+    to.album_part_count = 0;
     return to;
 }
 

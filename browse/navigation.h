@@ -48,7 +48,9 @@ struct OpenAlbum { // an album from the grid (page 1), or one opened at a page
     Text album_title;
     int album_page = 1;
 };
-struct TurnPage { // 上一页 (-1) or 下一页 (1) of the place on show
+// 上一页 (-1) or 下一页 (1) of the place on show; on an album, the page's next
+// slotful of avatars before the next page.
+struct TurnPage {
     int step = 1;
 };
 using Act = std::variant<ChooseList, OpenAlbum, TurnPage>;
@@ -58,7 +60,8 @@ using Act = std::variant<ChooseList, OpenAlbum, TurnPage>;
 ChooseList choose_list(const ListButton& button, std::string_view typed);
 
 // Where `act` leads from `at`; nothing when it leads nowhere (paging before
-// the first page or past an album's last).
+// the first page or past an album's last). Paging back into an album's
+// previous page lands on its last slotful (last_part).
 std::optional<Place> navigate(const Place& at, const Act& act);
 
 } // namespace lumikko

@@ -52,10 +52,12 @@ Text album_page_url(const AlbumPlace& place) {
 }
 
 bool album_has_previous(const AlbumPlace& place) {
-    return place.album_page > 1;
+    return place.album_page > 1 || place.album_part != 0;
 }
 
 bool album_has_next(const AlbumPlace& place) {
+    if (place.album_part != last_part && place.album_part + 1 < place.album_part_count)
+        return true;
     // A pager naming fewer than two pages has nowhere to go.
     return place.album_page_count >= 2 && place.album_page < place.album_page_count;
 }

@@ -31,9 +31,15 @@ struct AlbumPlace {
     Text album_title; // as the list gave it; may be empty
     int album_page = 1;
     int album_page_count = 0; // as its pager says, once its first page is read; 0 before
+    // A page may list more avatars than the slots hold: which slotful of them
+    // is on show (0: avatars 1-12, 1: 13-24, ...; last_part: the page's last),
+    // and how many there are once the page is read (0 before).
+    int album_part = 0;
+    int album_part_count = 0;
 
     bool operator==(const AlbumPlace&) const = default;
 };
+inline constexpr int last_part = -1;
 
 using Place = std::variant<ListPlace, AlbumPlace>;
 
@@ -50,8 +56,8 @@ Text list_name(const ListPlace& place);
 Text album_base_url(std::string_view album_url);
 // album_url + "_" + album_page + ".html".
 Text album_page_url(const AlbumPlace& place);
-// Whether paging from this place is possible: back to page 1, on to the
-// pager's last page.
+// Whether paging from this place is possible: back to the first slotful of
+// page 1, on to the last slotful of the pager's last page.
 bool album_has_previous(const AlbumPlace& place);
 bool album_has_next(const AlbumPlace& place);
 

@@ -79,12 +79,14 @@ class AlbumPreviewTest : public QObject {
 
     void press_thumbnail(int n) { QTest::mousePress(window->grid_slot(n), Qt::LeftButton); }
 
-    void wait_album(const AlbumFixture& f) {
-        const int last = std::min<int>(12, static_cast<int>(f.pictures.size()));
+    // The slotful `part` of the page's pictures (0: the first twelve) in the slots.
+    void wait_album(const AlbumFixture& f, int part = 0) {
+        const int first = part * 12;
+        const int last = std::min<int>(12, static_cast<int>(f.pictures.size()) - first);
         QTRY_VERIFY_WITH_TIMEOUT(idle(), wait_ms);
         QCoreApplication::processEvents();
         for (int k = 1; k <= last; ++k)
-            QVERIFY2(window->avatar_slot(k)->picture() == f.pictures[k - 1],
+            QVERIFY2(window->avatar_slot(k)->picture() == f.pictures[first + k - 1],
                      qPrintable(QString::number(k)));
         for (int k = last + 1; k <= 12; ++k)
             QVERIFY(window->avatar_slot(k)->picture().empty());
@@ -167,34 +169,45 @@ private Q_SLOTS:
 
         press_thumbnail(1);
         QCOMPARE(window->tabs()->current_page(), 1);
-        wait_album(p1); // fifteen found, twelve shown
+        wait_album(p1); // fifteen found, the first twelve shown
         QCOMPARE(album_url(), site->origin() + "/album/P");
         QCOMPARE(album_page_count(), 3);
         QVERIFY(button("图形按钮3")->isHidden());
         QVERIFY(!button("图形按钮4")->isHidden());
         QCOMPARE(site->count("/album/P/p1-13.png"), 0);
+        // The side bar's label is narrow: its tooltip says it whole.
+        QVERIFY(window->where_label()->toolTip().contains(name("第 1 / 3 页 1–12")));
 
+        // 下一页 shows the rest of a long page before the next page, and 上一页 goes back the
+        // same way.
         struct Step {
             const char* click;
-            int page;
+            int page, part;
             bool previous_shown, next_shown;
             const AlbumFixture* pictures;
+            const char* where; // what the side bar says of the page
         };
         const std::vector<Step> steps = {
-            {"图形按钮4", 2, true, true, &p2},
-            {"图形按钮4", 3, true, false, &p3},
-            {"图形按钮3", 2, true, true, &p2},
-            {"图形按钮3", 1, false, true, &p1},
+            {"图形按钮4", 1, 1, true, true, &p1, "第 1 / 3 页 13–15"},
+            {"图形按钮4", 2, 0, true, true, &p2, "第 2 / 3 页"},
+            {"图形按钮4", 3, 0, true, false, &p3, "第 3 / 3 页"},
+            {"图形按钮3", 2, 0, true, true, &p2, "第 2 / 3 页"},
+            {"图形按钮3", 1, 1, true, true, &p1, "第 1 / 3 页 13–15"},
+            {"图形按钮3", 1, 0, false, true, &p1, "第 1 / 3 页 1–12"},
         };
         for (const Step& s : steps) {
             QTest::mouseClick(button(s.click), Qt::LeftButton);
             QCOMPARE(album_page(), s.page);
+            wait_album(*s.pictures, s.part); // page 2: an empty source keeps slot 2 empty
+            QCOMPARE(browser().album_place().album_part, s.part);
             QCOMPARE(!button("图形按钮3")->isHidden(), s.previous_shown);
             QCOMPARE(!button("图形按钮4")->isHidden(), s.next_shown);
-            wait_album(*s.pictures); // page 2: an empty source keeps slot 2 empty
             QCOMPARE(album_page_count(), 3);
+            QVERIFY2(window->where_label()->toolTip().contains(name(s.where) + u'\n'),
+                     qPrintable(window->where_label()->toolTip()));
         }
         QCOMPARE(site->count("/album/P_2.html"), 2);
+        QCOMPARE(site->count("/album/P/p1-13.png"), 2);
     }
 
     void a_new_album_starts_at_page_one() {

@@ -78,8 +78,17 @@ TEST(Navigation, EachActLeadsFromAPlaceToTheNext) {
         {"an album at page 0", album2, OpenAlbum{"y/8", "", 0}, AlbumPlace{"y/8", "", 1, 0}},
         {"album forward", album2, TurnPage{1}, AlbumPlace{"a", "T", 3, 3}},
         {"album past its last page", AlbumPlace{"a", "T", 3, 3}, TurnPage{1}, std::nullopt},
-        {"album back", album2, TurnPage{-1}, AlbumPlace{"a", "T", 1, 3}},
+        {"album back lands on the last slotful", album2, TurnPage{-1},
+         AlbumPlace{"a", "T", 1, 3, last_part, 0}},
         {"album back from page 1", AlbumPlace{"a", "T", 1, 3}, TurnPage{-1}, std::nullopt},
+        {"the rest of a long page first", AlbumPlace{"a", "T", 1, 2, 0, 2}, TurnPage{1},
+         AlbumPlace{"a", "T", 1, 2, 1, 2}},
+        {"then the next page", AlbumPlace{"a", "T", 1, 2, 1, 2}, TurnPage{1},
+         AlbumPlace{"a", "T", 2, 2, 0, 0}},
+        {"back within a long page", AlbumPlace{"a", "T", 1, 2, 1, 2}, TurnPage{-1},
+         AlbumPlace{"a", "T", 1, 2, 0, 2}},
+        {"the last slotful of the last page", AlbumPlace{"a", "T", 2, 2, 1, 2}, TurnPage{1},
+         std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(navigate(c.at, c.act), c.to) << c.what;
@@ -193,7 +202,7 @@ TEST_F(BrowserLoads, AListPageThenItsThumbnailsInOrder) {
     EXPECT_TRUE(browser.list_entry(21).album_url.empty());
 }
 
-TEST_F(BrowserLoads, AnAlbumOpensAtItsFirstPageAndPagesOnWithoutReadingThePagerAgain) {
+TEST_F(BrowserLoads, AnAlbumOpensAtItsFirstPageAndPagesThroughEveryAvatar) {
     browser.reload(View::list);
     ASSERT_TRUE(ended(View::list));
     const demo::Album album = demo::album(demo::list_album_ids({}, 1).front());
@@ -215,15 +224,39 @@ TEST_F(BrowserLoads, AnAlbumOpensAtItsFirstPageAndPagesOnWithoutReadingThePagerA
     EXPECT_EQ(site.request_log(), expected);
     EXPECT_EQ(pictures(View::album), shown);
 
+    // 下一页 shows the rest of a long page first, then the next page.
+    const int parts = (album.images_per_page[0] + avatar_slots - 1) / avatar_slots;
+    EXPECT_EQ(at.album_part_count, parts);
+    for (int part = 1; part < parts; ++part) {
+        site.clear_request_log();
+        ASSERT_TRUE(browser.act(View::album, TurnPage{1}));
+        ASSERT_TRUE(ended(View::album));
+        EXPECT_EQ(browser.album_place().album_page, 1);
+        EXPECT_EQ(browser.album_place().album_part, part);
+        const int last = std::min(album.images_per_page[0], (part + 1) * avatar_slots);
+        std::vector<std::string> rest{demo::album_page_path(album, 1)};
+        for (int k = part * avatar_slots + 1; k <= last; ++k)
+            rest.push_back(demo::avatar_path(album.id, 1, k));
+        EXPECT_EQ(site.request_log(), rest);
+    }
     site.clear_request_log();
     ASSERT_TRUE(browser.act(View::album, TurnPage{1}));
     ASSERT_TRUE(ended(View::album));
     EXPECT_EQ(browser.album_place().album_page, 2);
+    EXPECT_EQ(browser.album_place().album_part, 0);
     EXPECT_EQ(browser.album_place().album_page_count, album.page_count());
     EXPECT_EQ(site.request_log().front(), demo::album_page_path(album, 2));
-    // Back before the first page leads nowhere and loads nothing.
+    // Back from page 2 lands on page 1's last slotful, then walks back to its first.
     ASSERT_TRUE(browser.act(View::album, TurnPage{-1}));
     ASSERT_TRUE(ended(View::album));
+    EXPECT_EQ(browser.album_place().album_page, 1);
+    EXPECT_EQ(browser.album_place().album_part, parts - 1);
+    for (int part = parts - 1; part > 0; --part) {
+        ASSERT_TRUE(browser.act(View::album, TurnPage{-1}));
+        ASSERT_TRUE(ended(View::album));
+    }
+    EXPECT_EQ(browser.album_place().album_part, 0);
+    // Back before the first page leads nowhere and loads nothing.
     EXPECT_FALSE(browser.act(View::album, TurnPage{-1}));
     EXPECT_FALSE(browser.loading(View::album));
 }
