@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,9 +32,8 @@ constexpr std::string_view temporary_prefix = ".tmp-";
 constexpr std::size_t max_url_bytes = 64 * 1024;
 constexpr std::size_t max_head_bytes = 1024 * 1024;
 constexpr std::size_t checksum_bytes = 32;
-// Eviction takes the folder down to this share of its cap, so that a full cache
-// counts its folder once in a while, not after every answer.
-constexpr std::uint64_t low_water_percent = 90;
+// How many of the entries used longest ago a count keeps as the next to go.
+constexpr std::size_t max_candidates = 1024;
 // A temporary file this old was left by a process that ended mid-write.
 constexpr auto stale_temporary = std::chrono::hours(1);
 
@@ -123,6 +123,29 @@ std::string temporary_name() {
            std::to_string(counter++) + "-" + std::to_string(random());
 }
 
+// A directory stream closed when it goes.
+class Folder {
+public:
+    explicit Folder(DIR* stream)
+        : stream_(stream) {}
+    ~Folder() {
+        if (stream_)
+            ::closedir(stream_);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    DIR* get() const { return stream_; }
+    explicit operator bool() const { return stream_ != nullptr; }
+
+private:
+    DIR* stream_;
+};
+
+std::int64_t modified_ns(const struct stat& status) {
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+           status.st_mtim.tv_nsec;
+}
+
 struct Settings {
     std::mutex mutex;
     std::shared_ptr<HttpCache> cache;
@@ -199,6 +222,10 @@ bool HttpCache::ready() {
         }
         file.close();
         fs::remove(probe, error);
+        {
+            std::lock_guard lock(eviction_);
+            count_folder();
+        }
         evict();
     });
     return !quiet_;
@@ -258,8 +285,7 @@ std::optional<CacheEntry> HttpCache::read(const std::string& url) {
         return bad();
     entry.exchange = {sizes.request_time, sizes.response_time};
     // Its time of last use is what eviction goes by.
-    std::error_code error;
-    fs::last_write_time(path, fs::file_time_type::clock::now(), error);
+    ::futimens(file.get(), nullptr);
     return entry;
 }
 
@@ -282,8 +308,11 @@ void HttpCache::write(const CacheEntry& entry) {
     written = written && file.close();
     const int error_number = errno;
     if (written && ::rename(temporary.c_str(), entry_path(entry.url).c_str()) == 0) {
-        stored_bytes_ += preamble_bytes + sizes.url + sizes.head + sizes.vary + sizes.body;
-        if (stored_bytes_ > cap_)
+        const std::uint64_t bytes =
+            preamble_bytes + sizes.url + sizes.head + sizes.vary + sizes.body;
+        stored_bytes_ += bytes;
+        written_since_count_ += bytes;
+        if (stored_bytes_ > cap_ || written_since_count_ > cap_ / 20)
             evict();
         return;
     }
@@ -311,56 +340,94 @@ void HttpCache::clear() {
             fs::remove(it->path(), gone);
     }
     stored_bytes_ = 0;
+    candidates_.clear();
+    next_candidate_ = 0;
 }
 
-// Counts the folder and, when it is over its cap, removes the entries used
-// longest ago. Another process may remove or add files meanwhile: a file that is
-// gone is simply not counted.
-void HttpCache::evict() {
-    std::unique_lock lock(eviction_, std::try_to_lock);
-    if (!lock.owns_lock())
-        return; // another thread is at it
-    struct Found {
-        fs::path path;
-        std::uint64_t size;
-        fs::file_time_type used;
-    };
-    std::vector<Found> entries;
+// Counts the folder and keeps the entries used longest ago (a bounded number of
+// them) as the next to go. Another process may remove or add files meanwhile: a
+// file that is gone is simply not counted. A temporary file left by a process that
+// ended mid-write goes.
+void HttpCache::count_folder() {
+    const auto older = [](const Candidate& a, const Candidate& b) { return a.used_ns < b.used_ns; };
+    std::vector<Candidate> oldest; // a heap with the newest of them on top
+    oldest.reserve(max_candidates + 1);
     std::uint64_t total = 0;
-    const auto now = fs::file_time_type::clock::now();
-    std::error_code error;
-    for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        std::error_code gone;
-        const auto used = it->last_write_time(gone);
-        if (gone)
+    const std::int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+    const std::int64_t stale_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(stale_temporary).count();
+    Folder folder(::opendir(folder_.c_str()));
+    if (!folder)
+        return;
+    const int fd = ::dirfd(folder.get());
+    while (const dirent* item = ::readdir(folder.get())) {
+        const std::string_view name = item->d_name;
+        struct stat status {};
+        if (name.size() >= Candidate{}.name.size() ||
+            ::fstatat(fd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
             continue;
+        const std::int64_t used_ns = modified_ns(status);
         if (name.starts_with(temporary_prefix)) {
-            if (now - used > stale_temporary)
-                fs::remove(it->path(), gone);
+            if (now_ns - used_ns > stale_ns)
+                ::unlinkat(fd, item->d_name, 0);
             continue;
         }
         if (!name.ends_with(entry_suffix))
             continue;
-        const auto size = it->file_size(gone);
-        if (gone)
-            continue;
-        entries.push_back({it->path(), size, used});
-        total += size;
-    }
-    if (total > cap_) {
-        std::sort(entries.begin(), entries.end(),
-                  [](const Found& a, const Found& b) { return a.used < b.used; });
-        const std::uint64_t low_water = cap_ / 100 * low_water_percent;
-        for (const Found& found : entries) {
-            if (total <= low_water)
-                break;
-            std::error_code gone;
-            fs::remove(found.path, gone);
-            total -= found.size;
+        Candidate candidate;
+        candidate.used_ns = used_ns;
+        candidate.size = static_cast<std::uint64_t>(status.st_size);
+        std::copy(name.begin(), name.end(), candidate.name.begin());
+        total += candidate.size;
+        oldest.push_back(candidate);
+        std::push_heap(oldest.begin(), oldest.end(), older);
+        if (oldest.size() > max_candidates) {
+            std::pop_heap(oldest.begin(), oldest.end(), older);
+            oldest.pop_back();
         }
     }
+    std::sort_heap(oldest.begin(), oldest.end(), older);
+    candidates_ = std::move(oldest);
+    next_candidate_ = 0;
     stored_bytes_ = total;
+    written_since_count_ = 0;
+}
+
+// Removes the entries used longest ago while the folder is over its cap. The
+// folder is counted again when the list of the oldest runs out, and after this
+// process has written a twentieth of the cap since the last count, so that what
+// other processes wrote is seen too.
+void HttpCache::evict() {
+    std::unique_lock lock(eviction_, std::try_to_lock);
+    if (!lock.owns_lock())
+        return; // another thread is at it
+    if (written_since_count_ > cap_ / 20)
+        count_folder();
+    bool counted = false;
+    while (stored_bytes_ > cap_) {
+        if (next_candidate_ >= candidates_.size()) {
+            if (counted)
+                break; // nothing more to remove
+            count_folder();
+            counted = true;
+            continue;
+        }
+        const Candidate& candidate = candidates_[next_candidate_++];
+        const fs::path path = folder_ / candidate.name.data();
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            stored_bytes_ -= std::min<std::uint64_t>(stored_bytes_, candidate.size); // gone
+            continue;
+        }
+        // Used since it was counted: not among the oldest any more.
+        if (modified_ns(status) != candidate.used_ns)
+            continue;
+        if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+            stored_bytes_ -= std::min<std::uint64_t>(stored_bytes_, candidate.size);
+    }
 }
 
 } // namespace lumikko

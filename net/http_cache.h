@@ -10,6 +10,7 @@
 #include "net/cache_rules.h"
 #include "text/text.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lumikko {
 
@@ -67,17 +69,31 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
 private:
+    // An entry file as the folder was last counted.
+    struct Candidate {
+        std::int64_t used_ns = 0; // its modification time: when it was last used
+        std::uint64_t size = 0;
+        std::array<char, 64> name{};
+    };
+
     bool ready();
     std::filesystem::path entry_path(const std::string& url) const;
     void go_quiet(const std::string& why);
+    void count_folder();
     void evict();
 
     const std::filesystem::path folder_;
     const std::uint64_t cap_;
     std::once_flag set_up_;
     std::atomic<bool> quiet_{false};
-    std::atomic<std::uint64_t> stored_bytes_{0}; // as last counted, plus what we wrote since
-    std::mutex eviction_;
+    // The folder's bytes as last counted, plus what this process wrote since.
+    std::atomic<std::uint64_t> stored_bytes_{0};
+    std::atomic<std::uint64_t> written_since_count_{0};
+    std::mutex eviction_; // guards what follows
+    // The entries used longest ago at the last count, oldest first: what eviction
+    // removes, without counting the folder again for every answer stored.
+    std::vector<Candidate> candidates_;
+    std::size_t next_candidate_ = 0;
 };
 
 // The cache in use; none when it is off.
