@@ -151,8 +151,12 @@ ResponseHead parse_response_head(std::string_view block) {
 
 std::string format_response_head(const ResponseHead& head) {
     std::string block = head.status_line + "\r\n";
-    for (const auto& [name, value] : head.fields)
-        block += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : head.fields) {
+        block += name;
+        block += ": ";
+        block += value;
+        block += "\r\n";
+    }
     return block + "\r\n";
 }
 
