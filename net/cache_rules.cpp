@@ -278,6 +278,9 @@ ResponseHead updated_head(const ResponseHead& stored, const ResponseHead& not_mo
     for (const auto& field : not_modified.fields)
         if (!keeps_stored(field.first))
             replaced.insert(lower(field.first));
+    // The stored Age spoke of the first exchange; the times kept with the
+    // update are this one's.
+    replaced.insert("age");
     ResponseHead updated;
     updated.status_line = stored.status_line;
     updated.status = stored.status;

@@ -72,6 +72,7 @@ bool validates(const ResponseHead& stored, const ResponseHead& not_modified);
 
 // The stored head updated with the fields of a 304 (§3.2): each field it sends
 // replaces the stored ones of that name, except those describing the stored body.
+// The stored Age goes: the update is kept with the times of the new exchange.
 ResponseHead updated_head(const ResponseHead& stored, const ResponseHead& not_modified);
 
 // The field names an answer's Vary lists, lower case; "*" stays "*".

@@ -205,6 +205,11 @@ TEST(CacheRules, A304UpdatesAllButWhatDescribesTheBody) {
     EXPECT_EQ(updated.value("X-Note"), "c");
     EXPECT_EQ(updated.value("Date"), t0_date);
     EXPECT_FALSE(updated.has("Connection"));
+
+    // The stored Age spoke of the first exchange; a 304's own replaces it.
+    const ResponseHead aged = head_of("Cache-Control: max-age=60\r\nAge: 120");
+    EXPECT_FALSE(updated_head(aged, head_of("", "HTTP/1.1 304 Not Modified")).has("Age"));
+    EXPECT_EQ(updated_head(aged, head_of("Age: 5", "HTTP/1.1 304 Not Modified")).value("Age"), "5");
 }
 
 TEST(CacheRules, VaryNames) {
