@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -570,8 +571,15 @@ TEST_F(CappedCache, LeastRecentlyUsedGoFirstAndTheFolderStaysUnderItsCap) {
               {http_response("200 OK", std::string(8000, static_cast<char>('a' + k)),
                              "Cache-Control: max-age=600\r\n")});
     for (int k = 0; k < 6; ++k) {
+        const auto before = entries_in(folder());
         fetch_picture(url(k));
         EXPECT_LE(bytes_in(folder()), cap);
+        // Used k seconds after the first: the file clock's steps are coarser than
+        // these fetches are apart.
+        for (const fs::path& path : entries_in(folder()))
+            if (std::find(before.begin(), before.end(), path) == before.end())
+                fs::last_write_time(path, fs::file_time_type::clock::now() -
+                                              std::chrono::seconds(100 - k));
     }
     EXPECT_TRUE(fetch_picture(url(0)).from_cache); // used again: the newest now
     for (int k = 6; k < 8; ++k) {

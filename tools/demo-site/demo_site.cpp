@@ -216,7 +216,7 @@ struct DemoSite::Impl {
     // Client ends of the connections answered so far, with their numbers: a new
     // one pays the connect delay.
     std::map<std::pair<std::string, int>, int> connections;
-    // How often each target was asked for while hostile: some cache trials go by it.
+    // How often each hot-list page was asked for while hostile: a cache trial goes by it.
     std::map<std::string, int> hostile_asked;
     int in_flight = 0;
     mutable std::condition_variable logged;
@@ -277,7 +277,7 @@ struct DemoSite::Impl {
                                     req.get_header_value("If-Modified-Since")};
         if (hostile) {
             Asking asking{conditions, 0};
-            {
+            if (req.target.starts_with("/qqtouxiang/hot30//")) {
                 std::lock_guard lock(mutex);
                 asking.earlier = hostile_asked[req.target]++;
             }
