@@ -7,6 +7,9 @@
 //  - an album page (the page and its 12 avatars): first visit and revisit;
 //  - a whole-album save (every page of the album and every avatar on it): the
 //    first beside a second one soon after;
+//  - a start (the update notice, always asked about, then the hot list's first
+//    page and its thumbnails, on a new connection with the cache opened anew):
+//    the first start beside the second;
 //  - a first visit of a list page with the cache full to its cap, beside the
 //    same with an empty cache, and resident memory after each.
 //
@@ -16,9 +19,11 @@
 #include "bench/replay.h"
 #include "net/http.h"
 #include "net/http_cache.h"
+#include "net/origins.h"
 #include "tools/demo-site/catalogue.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/pictures.h"
+#include "update/update_check.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -200,6 +205,32 @@ int main(int argc, char** argv) {
     report("list page", "first visit", "back to it", list, "<= 0.1");
     report("album page", "first visit", "back to it", album_pair, "<= 0.1");
     report("album save", "first save", "second save", saves, "<= 0.1");
+
+    // ---- a start, then a second one ----
+    forum_origin = origin;
+    const auto start = [&] {
+        // A new process: the cache opened anew on its folder, no kept connection.
+        init_http_cache(folder, cap);
+        release_http();
+        const std::size_t before = site.request_log().size();
+        QElapsedTimer clock;
+        clock.start();
+        const bool notice = !read_update_notice().version.empty();
+        Outcome outcome = play(site, page1);
+        outcome.ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        outcome.requests = site.request_log().size() - before;
+        outcome.ok = outcome.ok && notice;
+        return outcome;
+    };
+    Pair starts;
+    for (int run = 0; run < runs; ++run) {
+        clear_http_cache();
+        starts.first_outcome = start();
+        starts.second_outcome = start();
+        starts.first.push_back(starts.first_outcome.ms);
+        starts.second.push_back(starts.second_outcome.ms);
+    }
+    report("start", "first start", "second start", starts, "<= 0.2");
 
     // ---- at the cap ----
     close_http_cache();
