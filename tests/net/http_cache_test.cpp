@@ -2,10 +2,14 @@
 #include "net/http_cache.h"
 #include "tests/net/raw_server.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,10 +17,11 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumikko {
@@ -619,41 +624,88 @@ void numbered_site(RawConnection& c) {
 }
 
 struct ClientRun {
-    int status = -1;
-    QString out;
-    QString err;
+    int status = -1; // the exit status; -1 when it did not end by itself in time
+    std::string out;
+    std::string err;
 };
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::size_t occurrences(const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
 
 class Clients : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
+    fs::path base() const { return fs::path(dir.path().toStdString()); }
+
     // Rounds over the URLs numbered first..first+count-1.
-    QStringList arguments(const fs::path& folder, std::uint64_t cap, int rounds, int count,
-                          int length, const QStringList& options = {}, int first = 0) const {
-        QStringList list = {QString::fromStdString(folder.string()), QString::number(cap),
-                            QString::number(rounds)};
-        list += options;
+    std::vector<std::string> arguments(const fs::path& folder, std::uint64_t cap, int rounds,
+                                       int count, int length,
+                                       const std::vector<std::string>& options = {},
+                                       int first = 0) const {
+        std::vector<std::string> list = {folder.string(), std::to_string(cap),
+                                         std::to_string(rounds)};
+        list.insert(list.end(), options.begin(), options.end());
         for (int k = first; k < first + count; ++k)
-            list << QString::fromStdString(
-                server.url("/n" + std::to_string(k) + "/" + std::to_string(length + k)));
+            list.push_back(server.url("/n" + std::to_string(k) + "/" + std::to_string(length + k)));
         return list;
     }
 
-    // Runs the client programs at once and waits (bounded) for them all.
-    std::vector<ClientRun> run(const std::vector<QStringList>& argument_lists) {
-        std::vector<std::unique_ptr<QProcess>> processes;
-        for (const QStringList& list : argument_lists) {
-            processes.push_back(std::make_unique<QProcess>());
-            processes.back()->start(QStringLiteral(CACHE_CLIENT), list);
+    // Runs the client programs at once and waits (bounded) for them all. posix_spawn,
+    // not fork: ThreadSanitizer cannot follow a fork of a process with threads.
+    std::vector<ClientRun> run(const std::vector<std::vector<std::string>>& argument_lists) {
+        std::vector<pid_t> pids;
+        for (std::size_t i = 0; i < argument_lists.size(); ++i) {
+            std::vector<std::string> words = {CACHE_CLIENT};
+            words.insert(words.end(), argument_lists[i].begin(), argument_lists[i].end());
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            const std::string out = (base() / ("out" + std::to_string(i))).string();
+            const std::string err = (base() / ("err" + std::to_string(i))).string();
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+            pid_t pid = -1;
+            if (posix_spawn(&pid, CACHE_CLIENT, &actions, nullptr, argv.data(), environ) != 0)
+                pid = -1;
+            posix_spawn_file_actions_destroy(&actions);
+            pids.push_back(pid);
         }
         std::vector<ClientRun> runs;
-        for (auto& process : processes) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (std::size_t i = 0; i < pids.size(); ++i) {
             ClientRun result;
-            if (process->waitForFinished(120000) && process->exitStatus() == QProcess::NormalExit)
-                result.status = process->exitCode();
-            result.out = QString::fromUtf8(process->readAllStandardOutput());
-            result.err = QString::fromUtf8(process->readAllStandardError());
+            int status = 0;
+            while (pids[i] > 0) {
+                const pid_t done = ::waitpid(pids[i], &status, WNOHANG);
+                if (done == pids[i]) {
+                    if (WIFEXITED(status))
+                        result.status = WEXITSTATUS(status);
+                    break;
+                }
+                if (done < 0 || std::chrono::steady_clock::now() > until) {
+                    ::kill(pids[i], SIGKILL);
+                    ::waitpid(pids[i], &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            result.out = file_text(base() / ("out" + std::to_string(i)));
+            result.err = file_text(base() / ("err" + std::to_string(i)));
             runs.push_back(result);
         }
         return runs;
@@ -664,59 +716,56 @@ protected:
 };
 
 TEST_F(Clients, TwoProgramsShareOneFolder) {
-    const fs::path folder = fs::path(dir.path().toStdString()) / "http";
+    const fs::path folder = base() / "http";
     constexpr std::uint64_t cap = 96 * 1024;
     // Forty answers of about 6 KiB in a folder that holds about fifteen: both
     // programs evict all the time, each removing files the other is reading.
     const auto runs =
         run({arguments(folder, cap, 4, 40, 6000), arguments(folder, cap, 4, 40, 6000)});
     for (const ClientRun& r : runs) {
-        EXPECT_EQ(r.status, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
     }
     EXPECT_LE(bytes_in(folder), cap);
     for (const fs::path& path : entries_in(folder))
         EXPECT_TRUE(path.extension() == ".entry") << path;
     // And the answers they used last are good for a third.
     const auto third = run({arguments(folder, cap, 1, 5, 6000, {}, 35)});
-    EXPECT_EQ(third.at(0).status, 0) << third.at(0).err.toStdString();
-    EXPECT_NE(third.at(0).out.toStdString(), "0 from the cache\n");
+    EXPECT_EQ(third.at(0).status, 0) << third.at(0).err;
+    EXPECT_NE(third.at(0).out, "0 from the cache\n");
 }
 
 // A disk that refuses writes, read-only or full: every answer comes from the site,
 // and the log says so once.
 TEST_F(Clients, ADiskThatRefusesTurnsTheCacheOffWithOneLine) {
-    const fs::path base(dir.path().toStdString());
-    const fs::path read_only = base / "read-only";
+    const fs::path read_only = base() / "read-only";
     fs::create_directory(read_only);
     // The client drops root's rights for this folder to refuse it; it must reach it.
-    fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(base(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec |
                                    fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
-    const fs::path full = base / "full";
     struct Case {
         const char* name;
         fs::path folder;
-        QStringList options;
+        std::vector<std::string> options;
     };
     const std::vector<Case> cases = {
-        {"read-only", read_only, {QStringLiteral("--as-nobody")}},
-        {"full", full, {QStringLiteral("--file-size-limit=3000")}},
-        {"not a folder", base / "http-file", {}},
+        {"read-only", read_only, {"--as-nobody"}},
+        {"full", base() / "full", {"--file-size-limit=3000"}},
+        {"not a folder", base() / "http-file", {}},
     };
-    std::ofstream(base / "http-file") << "a file where the folder should be";
+    std::ofstream(base() / "http-file") << "a file where the folder should be";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = server.requests().size();
         const auto runs = run({arguments(c.folder, default_http_cache_cap, 3, 4, 6000, c.options)});
-        EXPECT_EQ(runs.at(0).status, 0) << runs.at(0).err.toStdString();
-        EXPECT_EQ(runs.at(0).out, QStringLiteral("0 from the cache\n"));
+        EXPECT_EQ(runs.at(0).status, 0) << runs.at(0).err;
+        EXPECT_EQ(runs.at(0).out, "0 from the cache\n");
         EXPECT_EQ(server.requests().size(), before + 12);
-        EXPECT_EQ(runs.at(0).err.count(QStringLiteral("the HTTP cache is off")), 1)
-            << runs.at(0).err.toStdString();
-        EXPECT_EQ(runs.at(0).err.count(QLatin1Char('\n')), 1) << runs.at(0).err.toStdString();
+        EXPECT_EQ(occurrences(runs.at(0).err, "the HTTP cache is off"), 1u) << runs.at(0).err;
+        EXPECT_EQ(occurrences(runs.at(0).err, "\n"), 1u) << runs.at(0).err;
         if (fs::is_directory(c.folder)) {
             EXPECT_TRUE(entries_in(c.folder).empty());
         }
