@@ -668,6 +668,7 @@ protected:
             std::vector<std::string> words = {CACHE_CLIENT};
             words.insert(words.end(), argument_lists[i].begin(), argument_lists[i].end());
             std::vector<char*> argv;
+            argv.reserve(words.size() + 1);
             for (std::string& word : words)
                 argv.push_back(word.data());
             argv.push_back(nullptr);
