@@ -1,6 +1,7 @@
 #include "net/http_cache.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
@@ -166,7 +167,7 @@ void init_http_cache() {
         qCWarning(cache_log) << "no cache folder: the HTTP cache is off";
         return;
     }
-    init_http_cache(fs::path(base.toStdString()) / "http");
+    init_http_cache(fs::path(QFile::encodeName(base).toStdString()) / "http");
 }
 
 void init_http_cache(const fs::path& folder, std::uint64_t cap) {
