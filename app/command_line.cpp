@@ -52,9 +52,14 @@ CommandLine read_command_line(const QStringList& arguments) {
         QStringLiteral("Qt's window-system plugin to use: wayland, xcb (X11) or offscreen. "
                        "Without it, QT_QPA_PLATFORM or the desktop session decides."),
         QStringLiteral("name"));
+    const QCommandLineOption no_cache(
+        QStringLiteral("no-cache"),
+        QStringLiteral("Run without the HTTP cache on disk: every page and picture comes from "
+                       "the site, and nothing is kept."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(platform);
+    parser.addOption(no_cache);
     for (const QString& name : qt_options_with_value) {
         QCommandLineOption option(name, QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -96,6 +101,7 @@ CommandLine read_command_line(const QStringList& arguments) {
         return mistake(QStringLiteral("unexpected argument '%1'")
                            .arg(parser.positionalArguments().constFirst()));
     result.platform = parser.value(platform);
+    result.cache = !parser.isSet(no_cache);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "net/http.h"
 
+#include "net/http_cache.h"
 #include "net/url.h"
 
 #include <QLoggingCategory>
@@ -122,6 +123,7 @@ struct Sink {
     Bytes body;
     bool over_cap = false;
     std::string headers;
+    long redirects = 0;
 };
 
 extern "C" std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -254,6 +256,7 @@ FetchResult perform(CURL* easy, Sink& sink, std::stop_token stop, std::string* r
     FetchResult outcome;
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &sink.redirects);
     outcome.status = static_cast<int>(status);
     if (response_headers)
         *response_headers = sink.headers;
@@ -316,9 +319,28 @@ bool is_post(const FetchRequest& request) {
            starts_with_nocase(request.method, "post");
 }
 
-// Sets up and runs one transfer.
-FetchResult transfer(const FetchRequest& request, std::stop_token stop,
-                     std::string* response_headers) {
+bool append_lines(HeaderList& list, std::string_view text) {
+    for (std::size_t from = 0; from < text.size();) {
+        auto end = text.find("\r\n", from);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > from && !append_header(list, std::string(text.substr(from, end - from))))
+            return false;
+        from = end + 2;
+    }
+    return true;
+}
+
+// What one transfer leaves besides its result.
+struct TransferDetail {
+    std::string headers; // the final answer's header block
+    long redirects = 0;
+};
+
+// Sets up and runs one transfer; `conditional` holds request lines that ask
+// whether a stored answer still holds.
+FetchResult transfer(const FetchRequest& request, std::stop_token stop, TransferDetail* detail,
+                     std::string_view conditional = {}) {
     const std::string target = effective_url(request.url);
     if (target.empty())
         return failed(FetchFailure::url_refused);
@@ -330,8 +352,22 @@ FetchResult transfer(const FetchRequest& request, std::stop_token stop,
     EasyHandle easy = open_transfer(target, sink);
     if (!easy)
         return no_transfer;
-    if (!request.own_headers)
-        return perform(easy.get(), sink, stop, response_headers, request.deadline);
+    std::string* response_headers = detail ? &detail->headers : nullptr;
+    const auto run = [&] {
+        FetchResult outcome = perform(easy.get(), sink, stop, response_headers, request.deadline);
+        if (detail)
+            detail->redirects = sink.redirects;
+        return outcome;
+    };
+    HeaderList headers;
+    if (!request.own_headers) {
+        if (!conditional.empty()) {
+            if (!append_lines(headers, conditional))
+                return no_transfer;
+            curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+        }
+        return run();
+    }
 
     curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");
@@ -343,17 +379,10 @@ FetchResult transfer(const FetchRequest& request, std::stop_token stop,
     const bool post = is_post(request);
     const std::string& post_data = request.post_data;
 
-    HeaderList headers;
     const std::string header_text =
         complete_headers(request.url, request.extra_headers, post, post_data);
-    for (std::size_t from = 0; from < header_text.size();) {
-        auto end = header_text.find("\r\n", from);
-        if (end == std::string::npos)
-            end = header_text.size();
-        if (end > from && !append_header(headers, header_text.substr(from, end - from)))
-            return no_transfer;
-        from = end + 2;
-    }
+    if (!append_lines(headers, header_text) || !append_lines(headers, conditional))
+        return no_transfer;
     // curl's own lines we do not send: its Accept (even when a caller's header
     // merely mentions "Accept: "), Expect, and the form lines of an empty POST.
     if (!append_header(headers, "Accept:") || !append_header(headers, "Expect:"))
@@ -369,7 +398,129 @@ FetchResult transfer(const FetchRequest& request, std::stop_token stop,
                          static_cast<curl_off_t>(post_data.size()));
         curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, post_data.empty() ? "" : post_data.data());
     }
-    return perform(easy.get(), sink, stop, response_headers, request.deadline);
+    return run();
+}
+
+// ---- through the HTTP cache -------------------------------------------------------
+
+Seconds seconds_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A GET the cache may answer: not one whose caller asks conditions, ranges or
+// credentials of its own.
+bool cacheable(const FetchRequest& request) {
+    if (is_post(request) || effective_url(request.url).empty())
+        return false;
+    for (const std::string_view name :
+         {"If-", "Range:", "Authorization:", "Cache-Control:", "Pragma:"})
+        if (starts_with_nocase(request.extra_headers, name) ||
+            contains_nocase(request.extra_headers, "\n" + std::string(name)))
+            return false;
+    return true;
+}
+
+// The value of a request line of ours, by name; empty when we send none.
+std::string sent_value(std::string_view lines, std::string_view name) {
+    for (std::size_t from = 0; from < lines.size();) {
+        auto end = lines.find("\r\n", from);
+        if (end == std::string_view::npos)
+            end = lines.size();
+        const std::string_view line = lines.substr(from, end - from);
+        const auto colon = line.find(':');
+        if (colon == name.size() && starts_with_nocase(line, name)) {
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ')
+                value.remove_prefix(1);
+            return std::string(value);
+        }
+        from = end + 2;
+    }
+    return {};
+}
+
+// What a stored answer's Vary asks of the request: our lines of those names.
+std::string vary_lines(const ResponseHead& head, const FetchRequest& request) {
+    const std::string sent =
+        request.own_headers ? complete_headers(request.url, request.extra_headers, false, {}) +
+                                  "User-Agent: " + std::string(agent_string) + "\r\n"
+                            : "User-Agent: " + std::string(agent_string) + "\r\nAccept: */*\r\n";
+    std::string lines;
+    for (const std::string& name : vary_names(head))
+        lines += name + ": " + sent_value(sent, name) + "\r\n";
+    return lines;
+}
+
+// Stores a whole 200 answer that came straight from the URL (not by a redirect) when
+// RFC 9111 lets a private cache keep it; otherwise what is stored for the URL goes.
+void keep_answer(HttpCache& cache, const FetchRequest& request, const FetchResult& outcome,
+                 const TransferDetail& detail, const Exchange& exchange) {
+    if (!outcome.ok() || outcome.status != 200)
+        return;
+    const ResponseHead head = parse_response_head(detail.headers);
+    if (detail.redirects == 0 && may_store(head) == NotStored::none &&
+        outcome.body.size() <= max_cached_body)
+        cache.write(
+            {request.url, detail.headers, vary_lines(head, request), outcome.body, exchange});
+    else
+        cache.remove(request.url);
+}
+
+FetchResult through_cache(HttpCache& cache, const FetchRequest& request, std::stop_token stop,
+                          std::string* response_headers) {
+    if (stop.stop_requested())
+        return failed(FetchFailure::stopped);
+    std::optional<CacheEntry> stored = cache.read(request.url);
+    ResponseHead stored_head;
+    if (stored) {
+        stored_head = parse_response_head(stored->head);
+        // Another variant of the answer than the one this request would get.
+        if (stored->vary != vary_lines(stored_head, request))
+            stored.reset();
+    }
+    const auto from_store = [&](bool revalidated) {
+        FetchResult outcome;
+        outcome.status = stored_head.status;
+        outcome.body = std::move(stored->body);
+        outcome.from_cache = true;
+        outcome.revalidated = revalidated;
+        if (response_headers)
+            *response_headers = std::move(stored->head);
+        return outcome;
+    };
+    if (stored && request.cache_use == CacheUse::normal &&
+        usable_without_asking(stored_head, stored->exchange, seconds_now()))
+        return from_store(false);
+
+    const std::string conditional = stored ? conditional_lines(stored_head) : std::string();
+    TransferDetail detail;
+    Exchange exchange{seconds_now(), 0};
+    FetchResult outcome = transfer(request, stop, &detail, conditional);
+    exchange.response_time = seconds_now();
+    if (outcome.ok() && outcome.status == 304) {
+        const ResponseHead not_modified = parse_response_head(detail.headers);
+        if (!conditional.empty() && detail.redirects == 0 && validates(stored_head, not_modified)) {
+            stored->head = format_response_head(updated_head(stored_head, not_modified));
+            stored->exchange = exchange;
+            cache.write(*stored);
+            return from_store(true);
+        }
+        // A 304 to a request that asked nothing, or that speaks of another answer
+        // than ours: ours is not to be trusted either. Asked once more without a
+        // condition, the site should send the answer itself.
+        if (stored)
+            cache.remove(request.url);
+        detail = {};
+        exchange.request_time = seconds_now();
+        outcome = transfer(request, stop, &detail);
+        exchange.response_time = seconds_now();
+    }
+    keep_answer(cache, request, outcome, detail, exchange);
+    if (response_headers)
+        *response_headers = std::move(detail.headers);
+    return outcome;
 }
 
 } // namespace
@@ -404,7 +555,19 @@ std::string_view failure_name(FetchFailure failure) {
 
 FetchResult http_request(const FetchRequest& request, std::stop_token stop,
                          std::string* response_headers) {
-    FetchResult outcome = transfer(request, stop, response_headers);
+    const std::shared_ptr<HttpCache> cache = cacheable(request) ? current_http_cache() : nullptr;
+    FetchResult outcome;
+    if (cache && !cache->quiet()) {
+        outcome = through_cache(*cache, request, stop, response_headers);
+    } else {
+        TransferDetail detail;
+        outcome = transfer(request, stop, response_headers ? &detail : nullptr);
+        if (response_headers)
+            *response_headers = std::move(detail.headers);
+    }
+    if (outcome.from_cache)
+        qCDebug(net_log).nospace() << "GET " << request.url.c_str() << ": "
+                                   << (outcome.revalidated ? "revalidated" : "from the cache");
     if (!outcome.ok() || outcome.status >= 400)
         qCDebug(net_log).nospace() << (is_post(request) ? "POST " : "GET ") << request.url.c_str()
                                    << ": " << failure_name(outcome.failure).data() << ", status "
@@ -413,17 +576,27 @@ FetchResult http_request(const FetchRequest& request, std::stop_token stop,
 }
 
 FetchResult fetch_picture(std::string_view url, std::stop_token stop) {
+    return fetch_picture(url, std::move(stop), CacheUse::normal);
+}
+
+FetchResult fetch_picture(std::string_view url, std::stop_token stop, CacheUse cache_use) {
     FetchRequest request;
     request.url = url;
     request.deadline = transfer_limits.picture_deadline;
+    request.cache_use = cache_use;
     return http_request(request, std::move(stop));
 }
 
 FetchResult fetch_page(std::string_view url, std::stop_token stop) {
+    return fetch_page(url, std::move(stop), CacheUse::normal);
+}
+
+FetchResult fetch_page(std::string_view url, std::stop_token stop, CacheUse cache_use) {
     FetchRequest request;
     request.url = url;
     request.own_headers = false;
     request.deadline = transfer_limits.page_deadline;
+    request.cache_use = cache_use;
     return http_request(request, std::move(stop));
 }
 

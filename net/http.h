@@ -53,9 +53,18 @@ struct FetchResult {
     Bytes body;
     int status = 0; // of the final answer; 0 when none arrived
     FetchFailure failure = FetchFailure::none;
+    // The answer came from the HTTP cache (http_cache.h): as it was stored, or
+    // after the site said it still holds (revalidated). For the log and the
+    // benchmarks only: the answer is the same either way.
+    bool from_cache = false;
+    bool revalidated = false;
 
     bool ok() const { return failure == FetchFailure::none; }
 };
+
+// How a GET uses the HTTP cache: a stored answer while it is fresh, or every
+// stored answer checked with the site first (a reload by the user's word).
+enum class CacheUse { normal, revalidate };
 
 struct FetchRequest {
     std::string url;
@@ -70,18 +79,22 @@ struct FetchRequest {
     std::string post_data;
     // The whole transfer's limit from its start; zero for none.
     std::chrono::milliseconds deadline{0};
+    CacheUse cache_use = CacheUse::normal; // a POST never uses the cache
 };
 
 // The one transfer routine under everything below. With response_headers, it
-// receives the raw header block of the final answer.
+// receives the raw header block of the final answer. A GET goes through the HTTP
+// cache when one is on (http_cache.h).
 FetchResult http_request(const FetchRequest& request, std::stop_token stop = {},
                          std::string* response_headers = nullptr);
 
 // A picture: a plain GET with the request routine's header text, within the
 // picture deadline.
 FetchResult fetch_picture(std::string_view url, std::stop_token stop = {});
+FetchResult fetch_picture(std::string_view url, std::stop_token stop, CacheUse cache_use);
 // A page: the page reader's plain GET, within the page deadline.
 FetchResult fetch_page(std::string_view url, std::stop_token stop = {});
+FetchResult fetch_page(std::string_view url, std::stop_token stop, CacheUse cache_use);
 
 // Sets libcurl up and makes the shared connection cache; called before the
 // first worker starts (and by the routines above, harmlessly, when nobody did).

@@ -10,12 +10,16 @@
 namespace lumikko {
 
 UpdateNotice read_update_notice(std::stop_token stop) {
-    const Text post =
-        body_to_text(fetch_page(forum_origin + "/viewthread.php?tid=6&extra=page%3D1", stop).body);
+    // A stored post or notice is always checked with the forum first: a new
+    // version must be seen at the first start after it is out.
+    const Text post = body_to_text(fetch_page(forum_origin + "/viewthread.php?tid=6&extra=page%3D1",
+                                              stop, CacheUse::revalidate)
+                                       .body);
     const Text attachment = text_between(post, "attachment.php?aid=", "\" target=");
     // The notice is written in GBK; it is turned into our UTF-8 as it arrives.
-    const Text notice = gbk_to_utf8(
-        body_to_text(fetch_page(forum_origin + "/attachment.php?aid=" + attachment, stop).body));
+    const Text notice = gbk_to_utf8(body_to_text(
+        fetch_page(forum_origin + "/attachment.php?aid=" + attachment, stop, CacheUse::revalidate)
+            .body));
     return {text_between(notice, "版本[", "]"), text_between(notice, "地址[", "]")};
 }
 

@@ -43,6 +43,7 @@ for program in "$app" "$site"; do
     # Each mistake: nothing on stdout, one line on stderr naming the culprit, status 2.
     mistakes=("--no-such-option" "-x" "stray-argument")
     [ "$program" = "$site" ] && mistakes+=("--port=eighty" "--port=70000" "--delay-ms")
+    [ "$program" = "$app" ] && mistakes+=("--no-cache=yes")
     for args in "${mistakes[@]}"; do
         run "$program" "$args"
         [ "$status" = 2 ] || fail "$name $args: status $status, stderr: $(cat "$tmp/err")"

@@ -1,6 +1,7 @@
 #include "tools/demo-site/demo_site.h"
 
 #include "tools/demo-site/hostile.h"
+#include "tools/demo-site/validators.h"
 
 #include <httplib.h>
 
@@ -215,6 +216,8 @@ struct DemoSite::Impl {
     // Client ends of the connections answered so far, with their numbers: a new
     // one pays the connect delay.
     std::map<std::pair<std::string, int>, int> connections;
+    // How often each hot-list page was asked for while hostile: a cache trial goes by it.
+    std::map<std::string, int> hostile_asked;
     int in_flight = 0;
     mutable std::condition_variable logged;
     bool stopping = false;
@@ -270,8 +273,15 @@ struct DemoSite::Impl {
             version = announce;
             override_body = notice_body;
         }
+        const Conditions conditions{req.get_header_value("If-None-Match"),
+                                    req.get_header_value("If-Modified-Since")};
         if (hostile) {
-            if (auto h = hostile_answer(origin(), req.target, version)) {
+            Asking asking{conditions, 0};
+            if (req.target.starts_with("/qqtouxiang/hot30//")) {
+                std::lock_guard lock(mutex);
+                asking.earlier = hostile_asked[req.target]++;
+            }
+            if (auto h = hostile_answer(origin(), req.target, version, asking)) {
                 serve(*h, res);
                 return;
             }
@@ -280,6 +290,18 @@ struct DemoSite::Impl {
         if (override_body && a.status == 200 && req.path == "/attachment.php")
             a.body = *override_body;
         res.status = a.status;
+        if (a.status == 200) {
+            const HeaderFields fields = caching_fields(req.target.starts_with("/pic/"), a.body);
+            for (const auto& [name, value] : fields)
+                res.set_header(name, value);
+            // The client holds this very answer: it is not sent again.
+            // (httplib sends a Content-Length of 0 with it; clients take a 304's
+            // length as no body either way.)
+            if (holds_version(conditions, fields)) {
+                res.status = 304;
+                return;
+            }
+        }
         res.set_content(a.body, a.content_type);
     }
 
@@ -292,6 +314,10 @@ struct DemoSite::Impl {
     void serve(const HostileAnswer& h, httplib::Response& res) {
         using Kind = HostileAnswer::Kind;
         res.status = h.status;
+        for (const auto& [name, value] : h.fields)
+            res.set_header(name, value);
+        if (h.status == 304)
+            return;
         if (h.kind == Kind::redirect) {
             res.set_header("Location", h.location);
             res.set_content("", h.content_type);

@@ -346,6 +346,52 @@ std::optional<HostileAnswer> list_answer(std::string_view origin, std::string_vi
     }
 }
 
+// ---- pages that try a client's cache --------------------------------------------------
+
+HostileAnswer not_modified_answer(std::string tag) {
+    HostileAnswer a = html_answer({});
+    a.status = 304;
+    if (!tag.empty())
+        a.fields = {{"ETag", std::move(tag)}};
+    return a;
+}
+
+HostileAnswer cache_trial(std::string_view origin, int page, std::string_view heading,
+                          const Asking& asking) {
+    constexpr std::string_view side_bar = "<h3>热门标签</h3>";
+    const std::string list = hostile_list(origin, page, heading);
+    switch (page) {
+    case 12: {
+        // What a cache must keep, by the site's word, until the user reloads.
+        HostileAnswer a = html_answer(
+            insert_before(list, side_bar, "<p>第" + std::to_string(asking.earlier + 1) + "次</p>"));
+        a.fields = {{"Cache-Control", "max-age=315360000"}, {"ETag", entity_tag(*a.body)}};
+        return a;
+    }
+    case 13: {
+        HostileAnswer a = html_answer(list);
+        a.fields = {{"Cache-Control", "max-age=86400"}, {"Vary", "*"}, {"ETag", entity_tag(list)}};
+        return a;
+    }
+    case 14: {
+        if (!asking.conditions.any() && asking.earlier % 2 == 0)
+            return not_modified_answer({});
+        HostileAnswer a = html_answer(list);
+        a.fields = caching_fields(false, list);
+        if (holds_version(asking.conditions, a.fields))
+            return not_modified_answer(entity_tag(list));
+        return a;
+    }
+    default: {
+        HostileAnswer a = html_answer(list);
+        a.fields = caching_fields(false, list);
+        if (asking.conditions.any())
+            return not_modified_answer("\"another\"");
+        return a;
+    }
+    }
+}
+
 std::optional<HostileAnswer> album_answer(std::string_view origin, std::string_view target,
                                           std::string_view name) {
     // name: "<album>.html" or "<album>_<page>.html"
@@ -390,7 +436,7 @@ const std::vector<std::string>& hostile_pictures() {
 }
 
 std::optional<HostileAnswer> hostile_answer(std::string_view origin, std::string_view target,
-                                            std::string_view announce) {
+                                            std::string_view announce, const Asking& asking) {
     const auto question = target.find('?');
     const std::string_view path = target.substr(0, question);
     if (path.starts_with(picture_root))
@@ -403,6 +449,9 @@ std::optional<HostileAnswer> hostile_answer(std::string_view origin, std::string
         if (rest.starts_with("hot30//") && parse_number(rest.substr(7), page_number) &&
             page_number <= hostile_list_pages)
             return list_answer(origin, target, page_number, "热门QQ头像");
+        if (rest.starts_with("hot30//") && page_number >= first_cache_trial_page &&
+            page_number <= last_cache_trial_page)
+            return cache_trial(origin, page_number, "热门QQ头像", asking);
         if (rest.starts_with("t/")) {
             rest.remove_prefix(2);
             const auto slash = rest.find('/');

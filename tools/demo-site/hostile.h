@@ -10,7 +10,12 @@
 //                          8 a redirect to file:///etc/passwd, 9 every thumbnail
 //                          16 MiB of garbage, 10 every thumbnail a 16 MiB JPEG,
 //                          11 a page that trickles; the tag lists' first pages in
-//                          the order of the tag buttons likewise
+//                          the order of the tag buttons likewise; then pages that try
+//                          a client's cache: 12 a page that changes at every request
+//                          but says it stays fresh for ten years, 13 a page that
+//                          varies on everything (Vary: *), 14 a 304 to every other
+//                          request that names no version, 15 a 304 naming another
+//                          ETag than the one asked about
 //   /qqtouxiang/hostile/K_P.html   the albums those pages link to (hostile_albums); the
 //                          second page of the first opens with the two hostile GIFs
 //   /pic/hostile/NAME               the hostile pictures (hostile_pictures)
@@ -18,6 +23,8 @@
 //
 // Everything else is the ordinary demo site. The bytes themselves come from
 // hostile_makers.h.
+
+#include "tools/demo-site/validators.h"
 
 #include <cstddef>
 #include <memory>
@@ -29,6 +36,9 @@
 namespace lumikko::demo {
 
 inline constexpr int hostile_list_pages = 11;
+// The hot list's pages after those, which try a client's cache (hot list only).
+inline constexpr int first_cache_trial_page = 12;
+inline constexpr int last_cache_trial_page = 15;
 // Album 8 is all heavy garbage, album 9 all heavy JPEGs; list pages 9 and 10 link to them.
 inline constexpr int hostile_albums = 9;
 // How long the trickle waits between two bytes.
@@ -47,12 +57,20 @@ struct HostileAnswer {
     std::shared_ptr<const std::string> body;
     std::string location;
     std::size_t sent = 0;
+    HeaderFields fields; // sent besides the content type
+};
+
+// What the answers that try a client's cache go by: the request's conditions
+// and how often the site was asked for the same target before.
+struct Asking {
+    Conditions conditions;
+    int earlier = 0;
 };
 
 // The hostile answer for a request target; nothing where the ordinary demo
 // site answers. announce is the version the notice names.
 std::optional<HostileAnswer> hostile_answer(std::string_view origin, std::string_view target,
-                                            std::string_view announce);
+                                            std::string_view announce, const Asking& asking = {});
 
 // The names of the hostile pictures under /pic/hostile/.
 const std::vector<std::string>& hostile_pictures();
