@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/start_up.h"
 #include "generated/version.h"
+#include "net/http_cache.h"
 
 #include <QApplication>
 
@@ -51,5 +52,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromUtf8(lumikko::own_version));
     // Ties the windows to the installed desktop entry, so a taskbar shows its name and icon.
     QApplication::setDesktopFileName(QString::fromUtf8(lumikko::app_id));
+    // Pages and pictures seen before come from the cache folder, unless told not to.
+    if (command.cache)
+        lumikko::init_http_cache();
     return lumikko::start_up();
 }

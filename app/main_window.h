@@ -102,6 +102,8 @@ public:
     // 0 for the picture the preview shows) and grid slot n (1..18).
     QMenu* open_avatar_menu(int k, QPoint where);
     QMenu* open_grid_menu(int n, QPoint where);
+    // The program's own menu (清除缓存), popped up at `where` (global).
+    QMenu* open_program_menu(QPoint where);
     // Saving many avatars: asks for a folder, then saves on a worker.
     void save_album_page();
     void save_whole_album(const Text& url, const Text& title);

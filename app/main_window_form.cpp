@@ -195,7 +195,8 @@ void MainWindow::build_grid_page(QWidget* page) {
     list_failure_ =
         place(new MessagePanel(page, name("重试")), name("列表消息"), 164, 203, 352, 80);
     describe(list_failure_->button(), name("重试"), name("重新载入这一页"));
-    connect(list_failure_, &MessagePanel::clicked, this, [this] { browser_.reload(View::list); });
+    connect(list_failure_, &MessagePanel::clicked, this,
+            [this] { browser_.reload(View::list, CacheUse::revalidate); });
     list_failure_->hide();
 }
 
@@ -239,7 +240,8 @@ void MainWindow::build_album_page(QWidget* page) {
     album_failure_ =
         place(new MessagePanel(page, name("重试")), name("相册消息"), 164, 211, 352, 80);
     describe(album_failure_->button(), name("重试"), name("重新载入这一页"));
-    connect(album_failure_, &MessagePanel::clicked, this, [this] { browser_.reload(View::album); });
+    connect(album_failure_, &MessagePanel::clicked, this,
+            [this] { browser_.reload(View::album, CacheUse::revalidate); });
     album_failure_->hide();
 }
 

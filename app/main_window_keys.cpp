@@ -103,7 +103,7 @@ void MainWindow::build_keys() {
         {Qt::Key_Space, tab_page::grid, open_album},
         {Qt::Key_F5, tab_page::grid,
          [this] {
-             browser_.reload(View::list);
+             browser_.reload(View::list, CacheUse::revalidate);
              return true;
          }},
         {Qt::Key_PageDown, tab_page::album, click_when(album_next_, shown)},
@@ -120,7 +120,7 @@ void MainWindow::build_keys() {
              // Only once an album has been opened.
              if (!browser_.album_open())
                  return false;
-             browser_.reload(View::album);
+             browser_.reload(View::album, CacheUse::revalidate);
              return true;
          }},
         {Qt::Key_Backspace, tab_page::album, show_page(tab_page::grid)},

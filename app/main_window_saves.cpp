@@ -163,7 +163,8 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
                 return;
             }
     }
-    event->ignore();
+    // Anywhere else: the program's own menu.
+    open_program_menu(event->globalPos());
 }
 
 void MainWindow::with_avatar_bytes(int k, const std::function<void(const Bytes&)>& use) {

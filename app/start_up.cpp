@@ -3,6 +3,7 @@
 #include "app/favourite_actions.h"
 #include "app/main_window.h"
 #include "net/http.h"
+#include "net/http_cache.h"
 #include "res/resources.h"
 #include "toolkit/dialogs.h"
 #include "work/heap.h"
@@ -34,6 +35,7 @@ bool install_translations() {
 
 void shut_down() {
     stop_and_join_all_workers();
+    close_http_cache();
     favourites().close();
     release_http();
 }

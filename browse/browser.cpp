@@ -30,8 +30,8 @@ struct ReadAlbum {
     int part_count = 1;
 };
 
-ReadList read_list_page(const Text& url, std::stop_token stop) {
-    const FetchResult fetched = fetch_page(url, stop);
+ReadList read_list_page(const Text& url, CacheUse cache_use, std::stop_token stop) {
+    const FetchResult fetched = fetch_page(url, stop, cache_use);
     ListPage page = parse_list_page(body_to_text(fetched.body));
     ReadList read;
     read.load = PageLoad{fetched.failure, fetched.status, static_cast<int>(page.links.size())};
@@ -42,11 +42,12 @@ ReadList read_list_page(const Text& url, std::stop_token stop) {
     return read;
 }
 
-ReadAlbum read_album_page(const Text& page_url, bool read_pager, int part, std::stop_token stop) {
+ReadAlbum read_album_page(const Text& page_url, bool read_pager, int part, CacheUse cache_use,
+                          std::stop_token stop) {
     // An album without an address leaves only "_1.html": not worth a host lookup.
     const bool no_album = page_url.starts_with('_');
-    const FetchResult fetched =
-        no_album ? FetchResult{{}, 0, FetchFailure::url_refused} : fetch_page(page_url, stop);
+    const FetchResult fetched = no_album ? FetchResult{{}, 0, FetchFailure::url_refused}
+                                         : fetch_page(page_url, stop, cache_use);
     AlbumPage page = parse_album_page(body_to_text(fetched.body), read_pager);
     ReadAlbum read;
     read.load =
@@ -121,11 +122,11 @@ void Browser::show(const Place& place) {
     load_album(album_.album_page == 1 || album_.album_page_count == 0);
 }
 
-void Browser::reload(View view) {
+void Browser::reload(View view, CacheUse cache_use) {
     if (view == View::list)
-        load_list();
+        load_list(cache_use);
     else if (album_open())
-        load_album(album_.album_page == 1);
+        load_album(album_.album_page == 1, cache_use);
 }
 
 void Browser::stop() {
@@ -138,7 +139,7 @@ void Browser::tell(View view, LoadStage stage) const {
         watcher_.stage(view, stage);
 }
 
-void Browser::load_list() {
+void Browser::load_list(CacheUse cache_use) {
     entries_.clear();
     thumbnails_shown_ = 0;
     list_load_ = PageLoad{};
@@ -148,10 +149,10 @@ void Browser::load_list() {
     const int side = static_cast<int>(std::ceil(grid_slot_side * ratio));
     list_loads_.start(
         "load list page " + url,
-        [this, url, side, hook = load_start_hook](std::stop_token stop, const Job& job) {
+        [this, url, side, cache_use, hook = load_start_hook](std::stop_token stop, const Job& job) {
             if (hook)
                 hook("load list page " + url);
-            ReadList read = read_list_page(url, stop);
+            ReadList read = read_list_page(url, cache_use, stop);
             if (stop.stop_requested())
                 return;
             TextArray thumbnails;
@@ -163,7 +164,7 @@ void Browser::load_list() {
                 tell(View::list, LoadStage::page_read);
             });
             load_pictures(job, thumbnails, PictureFit::fitted(QSize(side, side)), EmptyUrl::broken,
-                          KeepBytes::none, stop, [this](LoadedPicture picture) {
+                          KeepBytes::none, cache_use, stop, [this](LoadedPicture picture) {
                               ++thumbnails_shown_;
                               if (watcher_.picture)
                                   watcher_.picture(View::list, std::move(picture));
@@ -173,17 +174,17 @@ void Browser::load_list() {
     tell(View::list, LoadStage::started);
 }
 
-void Browser::load_album(bool read_pager) {
+void Browser::load_album(bool read_pager, CacheUse cache_use) {
     picture_urls_.clear();
     album_load_ = PageLoad{};
     const Text page_url = album_page_url(album_);
     album_loads_.start(
         "load album page " + page_url,
-        [this, page_url, read_pager, part = album_.album_part,
+        [this, page_url, read_pager, part = album_.album_part, cache_use,
          hook = load_start_hook](std::stop_token stop, const Job& job) {
             if (hook)
                 hook("load album page " + page_url);
-            ReadAlbum read = read_album_page(page_url, read_pager, part, stop);
+            ReadAlbum read = read_album_page(page_url, read_pager, part, cache_use, stop);
             if (stop.stop_requested())
                 return;
             const TextArray urls = read.picture_urls;
@@ -197,7 +198,7 @@ void Browser::load_album(bool read_pager) {
                 tell(View::album, LoadStage::page_read);
             });
             load_pictures(job, urls, PictureFit::clipped(QSize(avatar_slot_side, avatar_slot_side)),
-                          EmptyUrl::no_picture, KeepBytes::for_save, stop,
+                          EmptyUrl::no_picture, KeepBytes::for_save, cache_use, stop,
                           [this](LoadedPicture picture) {
                               if (watcher_.picture)
                                   watcher_.picture(View::album, std::move(picture));

@@ -94,14 +94,15 @@ public:
     std::optional<Place> open_listed_album(int n) { return act(View::album, listed_album(n)); }
     // Goes to `place` and loads it, as going back or forward to it does.
     void show(const Place& place);
-    // Loads the place on show again (F5, 重试, the first load after start-up).
-    void reload(View view);
+    // Loads the place on show again: the first load after start-up; F5 and 重试
+    // with every answer checked with the site (CacheUse::revalidate).
+    void reload(View view, CacheUse cache_use = CacheUse::normal);
     // Stops both loads; what they would still post is dropped.
     void stop();
 
 private:
-    void load_list();
-    void load_album(bool read_pager);
+    void load_list(CacheUse cache_use = CacheUse::normal);
+    void load_album(bool read_pager, CacheUse cache_use = CacheUse::normal);
     void tell(View view, LoadStage stage) const;
 
     BrowseWatcher watcher_;

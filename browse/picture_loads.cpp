@@ -8,12 +8,12 @@
 namespace lumikko {
 
 void load_pictures(const Job& job, const TextArray& urls, PictureFit fit, EmptyUrl empty,
-                   KeepBytes keep, std::stop_token stop,
+                   KeepBytes keep, CacheUse cache_use, std::stop_token stop,
                    const std::function<void(LoadedPicture)>& place) {
     for (std::size_t k = 0; k < urls.size(); ++k) {
         if (urls[k].empty() && empty == EmptyUrl::no_picture)
             continue;
-        FetchResult fetched = fetch_picture(urls[k], stop);
+        FetchResult fetched = fetch_picture(urls[k], stop, cache_use);
         if (stop.stop_requested())
             return;
         LoadedPicture picture{static_cast<int>(k), {}, {}, {}, {}};

@@ -2,6 +2,7 @@
 // Fetching and decoding the pictures of a page, one after another on the
 // page's worker, each handed to the UI thread as it is decoded.
 
+#include "net/http.h"
 #include "picture/animation.h"
 #include "picture/decoder.h"
 #include "text/text.h"
@@ -41,11 +42,11 @@ enum class EmptyUrl {
     no_picture // the slot stays empty and nothing is placed
 };
 
-// Worker: fetches the pictures at `urls` one after another, decodes each whole
-// one to `fit`, and posts each to `place` through `job`. Returns early on a
-// stop.
+// Worker: fetches the pictures at `urls` one after another (as `cache_use`
+// says), decodes each whole one to `fit`, and posts each to `place` through
+// `job`. Returns early on a stop.
 void load_pictures(const Job& job, const TextArray& urls, PictureFit fit, EmptyUrl empty,
-                   KeepBytes keep, std::stop_token stop,
+                   KeepBytes keep, CacheUse cache_use, std::stop_token stop,
                    const std::function<void(LoadedPicture)>& place);
 
 } // namespace lumikko
