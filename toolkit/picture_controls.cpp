@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,6 +53,38 @@ void paint_star(QPainter& painter, const QRect& area) {
     painter.setPen(QPen(QColor(110, 70, 0), 1.5));
     painter.setBrush(QColor(255, 196, 0));
     painter.drawPolygon(star);
+    painter.restore();
+}
+
+// A green tick on a white disc, left of where the star goes in `area`.
+void paint_tick(QPainter& painter, const QRect& area) {
+    const QPointF centre(area.right() - 4 - 18 - 4 - 8, area.top() + 4 + 9);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 120, 60), 1));
+    painter.setBrush(QColor(255, 255, 255, 230));
+    painter.drawEllipse(centre, 8, 8);
+    painter.setPen(QPen(QColor(30, 140, 60), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({centre + QPointF(-4, 0), centre + QPointF(-1, 3.5),
+                                    centre + QPointF(4.5, -3.5)}));
+    painter.restore();
+}
+
+// A small dark tag saying 看过 in the bottom-left corner of `area`.
+void paint_seen_tag(QPainter& painter, const QRect& area) {
+    painter.save();
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    painter.setFont(font);
+    const QString text = QStringLiteral("看过");
+    const QRect tag(area.left() + 4, area.bottom() - 4 - 16,
+                    QFontMetrics(font).horizontalAdvance(text) + 8, 16);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 150));
+    painter.drawRoundedRect(tag, 3, 3);
+    painter.setPen(Qt::white);
+    painter.drawText(tag, Qt::AlignCenter, text);
     painter.restore();
 }
 
@@ -122,6 +155,20 @@ void Canvas::set_starred(bool on) {
     update();
 }
 
+void Canvas::set_saved(bool on) {
+    if (saved_ == on)
+        return;
+    saved_ = on;
+    update();
+}
+
+void Canvas::set_seen(bool on) {
+    if (seen_ == on)
+        return;
+    seen_ = on;
+    update();
+}
+
 void Canvas::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     update();
@@ -150,6 +197,10 @@ void Canvas::paintEvent(QPaintEvent*) {
         paint_image(painter, image);
         if (starred_)
             paint_star(painter, rect());
+        if (saved_)
+            paint_tick(painter, rect());
+        if (seen_)
+            paint_seen_tag(painter, rect());
     }
     if (hasFocus())
         paint_focus_ring(painter, rect());

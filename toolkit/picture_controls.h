@@ -77,6 +77,12 @@ public:
     // A kept favourite: a small star in the top-right corner over its picture.
     void set_starred(bool on);
     bool starred() const { return starred_; }
+    // Saved before: a small tick beside where the star goes.
+    void set_saved(bool on);
+    bool saved() const { return saved_; }
+    // An album opened before: a small 看过 tag in the bottom-left corner.
+    void set_seen(bool on);
+    bool seen() const { return seen_; }
 
 Q_SIGNALS:
     void pressed(); // left button
@@ -97,6 +103,8 @@ private:
     Text source_;
     bool broken_ = false;
     bool starred_ = false;
+    bool saved_ = false;
+    bool seen_ = false;
 };
 
 // A button drawn from pictures: normal, mouse-over and pressed (a state

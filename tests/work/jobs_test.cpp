@@ -82,9 +82,10 @@ TEST_F(Jobs, ANewerJobMakesTheOlderStaleAndStopsIt) {
         "quick", [](std::stop_token) { return 7; }, [&](int v) { second_result = v; });
     EXPECT_FALSE(first.current());
     EXPECT_TRUE(wait_until([&] { return second_result == 7 && !line.running(); }));
-    EXPECT_TRUE(first_stopped);
+    // The first may still be on its way out: it is joined before it is looked at.
     stop_and_join_all_workers();
     QCoreApplication::processEvents();
+    EXPECT_TRUE(first_stopped);
     EXPECT_EQ(first_posts, 0);
     EXPECT_EQ(first_ends, 0);
 }
