@@ -1,4 +1,5 @@
 #include "store/favourites.h"
+#include "store/schema.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -326,7 +327,7 @@ TEST(FavouritesNewerVersion, IsOpenedReadOnlyAndLeftAsItWas) {
         ASSERT_TRUE(older.open(path).ok);
         ASSERT_EQ(older.add(favourite(1)), StoreFailure::none);
     }
-    set_user_version(path, favourites_schema_version + 1);
+    set_user_version(path, store_schema_version + 1);
     const QByteArray before = file_hash(path);
 
     Favourites store;
