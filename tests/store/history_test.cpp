@@ -273,6 +273,39 @@ TEST_F(HistoryTest, EachIsClearedAloneAndTheFavouritesStay) {
     EXPECT_EQ(everything(), std::string(40, '-'));
 }
 
+// A private run records nothing: the file keeps its very bytes. What earlier
+// runs kept still shows, and is still removed when the user asks.
+TEST_F(HistoryTest, APrivateRunWritesNothing) {
+    ASSERT_EQ(history.record_album(album(1)), StoreFailure::none);
+    ASSERT_EQ(history.record_search("猫"), StoreFailure::none);
+    ASSERT_EQ(history.record_saved(SavedPage(0).pictures()), StoreFailure::none);
+    store.close();
+    ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    const QByteArray before = file_hash(path);
+
+    ASSERT_TRUE(store.open(path).ok);
+    history.set_private(true);
+    const std::string kept = everything();
+    const SavedPage more(12);
+    for (const RecentAlbum& opened : {album(2), album(1, 5)})
+        EXPECT_EQ(history.record_album(opened), StoreFailure::none);
+    EXPECT_EQ(history.record_search("狗"), StoreFailure::none);
+    EXPECT_EQ(history.record_search("猫"), StoreFailure::none);
+    EXPECT_EQ(history.record_saved(more.pictures()), StoreFailure::none);
+    EXPECT_EQ(history.record_saved(SavedPage(0).pictures()), StoreFailure::none);
+    EXPECT_EQ(everything(), kept);
+    EXPECT_EQ(history.opened_before({album(1).album_url, album(2).album_url}),
+              (std::vector<bool>{true, false}));
+    EXPECT_EQ(history.recent_album(album(1).album_url)->page, 1);
+    store.close();
+    EXPECT_EQ(file_hash(path), before);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+
+    ASSERT_TRUE(store.open(path).ok);
+    EXPECT_EQ(history.clear_searches(), StoreFailure::none);
+    EXPECT_TRUE(history.searches().empty());
+}
+
 // A change refused by the disk leaves the history as it was, and says why.
 TEST_F(HistoryTest, ARefusedChangeLeavesEverythingAsItWas) {
     for (int n = 0; n < 5; ++n) {
