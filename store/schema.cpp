@@ -92,6 +92,8 @@ int upgrade(sqlite3* db) {
 }
 
 std::optional<bool> shaped_like_ours(sqlite3* db, int version) {
+    if (version < 0 || version > store_schema_version)
+        return std::nullopt;
     sqlite3* fresh = nullptr;
     bool made = sqlite3_open(":memory:", &fresh) == SQLITE_OK;
     for (int step = 0; made && step < version; ++step)

@@ -24,7 +24,8 @@ int upgrade(sqlite3* db);
 // Whether a sound database at schema `version` holds exactly what this
 // program makes up to that version: a table of other columns, an extra
 // trigger or a constraint that refuses our rows would refuse every change.
-// Nothing when either cannot be read, which is given the benefit of the doubt.
+// Nothing when either cannot be read, which is given the benefit of the doubt,
+// or for a version this program does not know.
 std::optional<bool> shaped_like_ours(sqlite3* db, int version);
 
 } // namespace lumikko

@@ -50,6 +50,7 @@ struct SavedPage {
 
 std::vector<Text> album_urls(const std::vector<RecentAlbum>& rows) {
     std::vector<Text> out;
+    out.reserve(rows.size());
     for (const RecentAlbum& row : rows)
         out.push_back(row.album_url);
     return out;
