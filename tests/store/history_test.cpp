@@ -307,6 +307,22 @@ TEST_F(HistoryTest, APrivateRunWritesNothing) {
     EXPECT_TRUE(history.searches().empty());
 }
 
+TEST(HistoryWithoutADatabase, RecordsNothingAndSaysSo) {
+    Database none;
+    History history(none);
+    EXPECT_EQ(history.record_album(album(1)), StoreFailure::not_open);
+    EXPECT_EQ(history.record_search("猫"), StoreFailure::not_open);
+    EXPECT_EQ(history.record_saved(SavedPage(0).pictures()), StoreFailure::not_open);
+    EXPECT_EQ(history.clear_recent(), StoreFailure::not_open);
+    EXPECT_EQ(history.recent_count(), 0);
+    EXPECT_EQ(history.recent_page_count(), 1);
+    EXPECT_TRUE(history.recent_page(1).empty());
+    EXPECT_TRUE(history.searches().empty());
+    EXPECT_EQ(history.opened_before({album(1).album_url}), std::vector<bool>{false});
+    EXPECT_EQ(history.saved_before({picture_url(1)}), std::vector<bool>{false});
+    EXPECT_FALSE(history.bytes_saved_before(picture_bytes(1)));
+}
+
 // A change refused by the disk leaves the history as it was, and says why.
 TEST_F(HistoryTest, ARefusedChangeLeavesEverythingAsItWas) {
     for (int n = 0; n < 5; ++n) {
