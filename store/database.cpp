@@ -264,7 +264,6 @@ StoreOpening Database::open_checked(const QString& path) {
             return opening;
         read_only_ = true;
         newer_ = true;
-        version_ = from;
         opening.newer_version = true;
         opening.ok = true;
         return opening;
