@@ -15,7 +15,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
+#include <string>
+#include <thread>
 
 namespace lumikko {
 namespace {
@@ -147,6 +150,37 @@ TEST(StoreUpgrade, AVersion1FileKeepsEveryFavouriteAndGainsAnEmptyHistory) {
     more.picture_url += "?again";
     EXPECT_EQ(store.add(more), StoreFailure::none);
     EXPECT_EQ(store.count(), static_cast<int>(kept_count) + 1);
+}
+
+// Two copies of the program started at once on an old file: one brings it up
+// to date, the other finds it done; neither fails nor loses anything.
+TEST(StoreUpgrade, TwoCopiesAtOnceBothOpenIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("favourites.sqlite"));
+    copy_fixture(version_1_file, path);
+    std::array<StoreOpening, 2> openings;
+    std::array<int, 2> versions{};
+    {
+        std::array<std::jthread, 2> copies;
+        for (std::size_t i = 0; i < copies.size(); ++i)
+            copies[i] = std::jthread([&, i] {
+                Favourites store;
+                openings[i] = store.open(path);
+                versions[i] = store.database().version();
+                History history(store.database());
+                history.record_search("copy " + std::to_string(i));
+            });
+    }
+    for (std::size_t i = 0; i < openings.size(); ++i) {
+        EXPECT_TRUE(openings[i].ok) << openings[i].error.toStdString();
+        EXPECT_TRUE(openings[i].moved_aside.isEmpty());
+        EXPECT_EQ(openings[i].upgrade, StoreFailure::none);
+        EXPECT_EQ(versions[i], store_schema_version);
+    }
+    Favourites store;
+    ASSERT_TRUE(store.open(path).ok);
+    EXPECT_EQ(fixture_favourites_differ(store), 0);
+    EXPECT_EQ(History(store.database()).searches().size(), 2u);
 }
 
 // The file is used as it was (its favourites read, and changed where the disk
