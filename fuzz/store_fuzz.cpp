@@ -1,13 +1,16 @@
 // Any bytes found where the favourites database should be: opening them never
 // crashes, and ends one of two ways, never half of each. Either the file is
-// opened as it is (nothing moved aside; a favourite can be kept and dropped
-// unless the file is read only, when a change says so), or it is moved aside
-// whole, byte for byte, and a new, empty database takes its place.
+// opened as it is (nothing moved aside; brought up to this version, a
+// favourite can be kept and dropped and the history recorded, unless the file
+// is read only, when a change says so), or it is moved aside whole, byte for
+// byte, and a new, empty database takes its place.
 //
 // Input: the database file's bytes.
 
 #include "fuzz/fuzz_support.h"
 #include "store/favourites.h"
+#include "store/history.h"
+#include "store/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(store.drop(kept.picture_url) == StoreFailure::none);
             FUZZ_CHECK(!store.contains(kept.picture_url));
         }
+        // A file that can be written is brought up to this version, and its
+        // history records and clears.
+        FUZZ_CHECK(store.database().version() == store_schema_version);
+        History history(store.database());
+        const RecentAlbum seen{"http://fuzz.invalid/album.html", "相册", "", 2};
+        FUZZ_CHECK(history.record_album(seen) == StoreFailure::none);
+        FUZZ_CHECK(history.opened_before({seen.album_url}).front());
+        FUZZ_CHECK(history.record_search("fuzz") == StoreFailure::none);
+        FUZZ_CHECK(history.searches().front() == "fuzz");
+        FUZZ_CHECK(history.clear_recent() == StoreFailure::none);
+        FUZZ_CHECK(history.recent_count() == 0);
     } else {
         // Written by a newer program, or in a format only a newer SQLite
         // writes: looked at, never changed, and a change says why.
@@ -95,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         refused_one.bytes = "\x89PNG\r\n\x1A\n";
         const StoreFailure refused = store.add(refused_one);
         FUZZ_CHECK(refused == StoreFailure::newer_version || refused == StoreFailure::read_only);
+        History history(store.database());
+        static_cast<void>(history.recent_page(1));
+        static_cast<void>(history.searches());
+        FUZZ_CHECK(history.record_search("fuzz") == refused);
     }
     return 0;
 }

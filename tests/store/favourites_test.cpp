@@ -1,6 +1,8 @@
 #include "store/favourites.h"
+#include "store/history.h"
+#include "store/schema.h"
+#include "store_files.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -8,8 +10,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -43,21 +43,6 @@ std::vector<Text> urls(const std::vector<Favourite>& rows) {
     for (const Favourite& f : rows)
         out.push_back(f.picture_url);
     return out;
-}
-
-QByteArray file_hash(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-void set_user_version(const QString& path, int version) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    const std::string sql = "PRAGMA user_version = " + std::to_string(version);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
 }
 
 class FavouritesTest : public ::testing::Test {
@@ -192,13 +177,6 @@ TEST_F(FavouritesTest, TwoConnectionsAddingAtOnceLoseNothing) {
     EXPECT_EQ(store.count(), 300);
 }
 
-void run_sql(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-}
-
 // A file that is not a sound database is moved aside, unchanged, and a new
 // one started.
 // The descriptors open on the database file (with its log and shared memory).
@@ -278,6 +256,11 @@ TEST(FavouritesBrokenFile, IsMovedAsideAndANewOneStarted) {
              run_sql(path, "CREATE TRIGGER no BEFORE INSERT ON favourites"
                            " BEGIN SELECT RAISE(ABORT, 'no'); END;");
          }},
+        {"version 2 without the history's tables",
+         [](const QString& path) {
+             copy_fixture("favourites-v1.sqlite", path);
+             set_user_version(path, 2);
+         }},
         {"a version below 0",
          [](const QString& path) { run_sql(path, "PRAGMA user_version = -3;"); }},
         {"truncated",
@@ -325,8 +308,12 @@ TEST(FavouritesNewerVersion, IsOpenedReadOnlyAndLeftAsItWas) {
         Favourites older;
         ASSERT_TRUE(older.open(path).ok);
         ASSERT_EQ(older.add(favourite(1)), StoreFailure::none);
+        History history(older.database());
+        ASSERT_EQ(history.record_album({"http://site.test/album/1", "相册", "", 1}),
+                  StoreFailure::none);
+        ASSERT_EQ(history.record_search("猫"), StoreFailure::none);
     }
-    set_user_version(path, favourites_schema_version + 1);
+    set_user_version(path, store_schema_version + 1);
     const QByteArray before = file_hash(path);
 
     Favourites store;
@@ -338,6 +325,18 @@ TEST(FavouritesNewerVersion, IsOpenedReadOnlyAndLeftAsItWas) {
     EXPECT_EQ(store.count(), 1);
     EXPECT_EQ(store.add(favourite(2)), StoreFailure::newer_version);
     EXPECT_EQ(store.drop(favourite(1).picture_url), StoreFailure::newer_version);
+    // What the history holds is read; nothing is recorded or removed.
+    History history(store.database());
+    EXPECT_EQ(history.recent_count(), 1);
+    EXPECT_EQ(history.searches(), std::vector<Text>{"猫"});
+    EXPECT_EQ(history.record_album({"http://site.test/album/2", "相册", "", 1}),
+              StoreFailure::newer_version);
+    EXPECT_EQ(history.record_search("狗"), StoreFailure::newer_version);
+    EXPECT_EQ(history.record_saved({{"http://site.test/pic/2.jpg", "bytes"}}),
+              StoreFailure::newer_version);
+    EXPECT_EQ(history.clear_recent(), StoreFailure::newer_version);
+    EXPECT_EQ(history.remove_search("猫"), StoreFailure::newer_version);
+    EXPECT_EQ(history.recent_count(), 1);
     store.close();
     EXPECT_EQ(file_hash(path), before);
 }
@@ -359,36 +358,29 @@ TEST(FavouritesReadOnlyFolder, RefusesChangesAndLeavesTheFileAsItWas) {
     ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        if (getuid() == 0 && setuid(65534) != 0)
-            _exit(10);
-        Favourites store;
-        if (const StoreOpening opening = store.open(path); !opening.ok) {
-            std::fprintf(stderr, "%s\n", opening.error.toUtf8().constData());
-            _exit(11);
-        }
-        if (store.count() != 1)
-            _exit(12);
-        if (store.add(favourite(2)) != StoreFailure::read_only)
-            _exit(13);
-        if (store.drop(favourite(1).picture_url) != StoreFailure::read_only)
-            _exit(14);
-        if (store.count() != 1)
-            _exit(15);
-        // No file can be started there at all.
-        Favourites other;
-        if (other.open(folder + QStringLiteral("/other.sqlite")).ok)
-            _exit(16);
-        if (other.add(favourite(3)) != StoreFailure::not_open)
-            _exit(17);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(exit_status_as_nobody([&] {
+                  Favourites store;
+                  if (const StoreOpening opening = store.open(path); !opening.ok) {
+                      std::fprintf(stderr, "%s\n", opening.error.toUtf8().constData());
+                      return 11;
+                  }
+                  if (store.count() != 1)
+                      return 12;
+                  if (store.add(favourite(2)) != StoreFailure::read_only)
+                      return 13;
+                  if (store.drop(favourite(1).picture_url) != StoreFailure::read_only)
+                      return 14;
+                  if (store.count() != 1)
+                      return 15;
+                  // No file can be started there at all.
+                  Favourites other;
+                  if (other.open(folder + QStringLiteral("/other.sqlite")).ok)
+                      return 16;
+                  if (other.add(favourite(3)) != StoreFailure::not_open)
+                      return 17;
+                  return 0;
+              }),
+              0);
     chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_EQ(file_hash(path), before);
 }
