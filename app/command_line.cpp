@@ -59,7 +59,12 @@ CommandLine read_command_line(const QStringList& arguments) {
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(platform);
+    const QCommandLineOption private_run(
+        QStringLiteral("private"),
+        QStringLiteral("Record nothing of this run: no albums opened, no searches, no marks of "
+                       "saved pictures. What earlier runs kept is still shown."));
     parser.addOption(no_cache);
+    parser.addOption(private_run);
     for (const QString& name : qt_options_with_value) {
         QCommandLineOption option(name, QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -102,6 +107,7 @@ CommandLine read_command_line(const QStringList& arguments) {
                            .arg(parser.positionalArguments().constFirst()));
     result.platform = parser.value(platform);
     result.cache = !parser.isSet(no_cache);
+    result.keep_history = !parser.isSet(private_run);
     return result;
 }
 

@@ -8,12 +8,13 @@
 namespace lumikko {
 
 struct CommandLine {
-    bool run = true;   // false: print what follows and exit with status
-    int status = 0;    // 0 after --help or --version, 2 after a mistake
-    QString output;    // for stdout: the help or the version
-    QString error;     // for stderr: one line naming the mistake
-    QString platform;  // Qt's -platform, when given
-    bool cache = true; // false after --no-cache: no HTTP cache on disk this run
+    bool run = true;          // false: print what follows and exit with status
+    int status = 0;           // 0 after --help or --version, 2 after a mistake
+    QString output;           // for stdout: the help or the version
+    QString error;            // for stderr: one line naming the mistake
+    QString platform;         // Qt's -platform, when given
+    bool cache = true;        // false after --no-cache: no HTTP cache on disk this run
+    bool keep_history = true; // false after --private: no history, searches or marks this run
 };
 
 // arguments holds the program's name first, as argv does.

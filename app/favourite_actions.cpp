@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
+#include <QSettings>
 
 namespace lumikko {
 
@@ -51,6 +52,25 @@ Favourites& favourites() {
     return store;
 }
 
+History& user_history() {
+    static History history(favourites().database());
+    return history;
+}
+
+namespace {
+const QString private_key = QStringLiteral("history/private");
+}
+
+bool private_setting() {
+    return QSettings(QStringLiteral("Lumikko"), QStringLiteral("Lumikko"))
+        .value(private_key, false)
+        .toBool();
+}
+
+void set_private_setting(bool on) {
+    QSettings(QStringLiteral("Lumikko"), QStringLiteral("Lumikko")).setValue(private_key, on);
+}
+
 QString open_favourites(const QString& path) {
     const StoreOpening opening = favourites().open(path);
     if (!opening.ok)
@@ -61,6 +81,10 @@ QString open_favourites(const QString& path) {
             .arg(QDir::toNativeSeparators(opening.moved_aside));
     if (opening.newer_version)
         return name("收藏夹是较新版本的 Lumikko 保存的，这里只能查看，不能修改。");
+    // The favourites are safe; only what is seen and done cannot be kept this run.
+    if (opening.upgrade != StoreFailure::none)
+        return name("收藏夹没能升级（%1），这次看过的相册和搜索不会记下。")
+            .arg(store_failure_message(opening.upgrade));
     return {};
 }
 

@@ -4,6 +4,7 @@
 // every avatar's menu ends with.
 
 #include "store/favourites.h"
+#include "store/history.h"
 #include "text/text.h"
 
 #include <QString>
@@ -25,6 +26,12 @@ struct AvatarSource {
 
 // The program's favourites (opened at start-up; closed until then).
 Favourites& favourites();
+// What the user has seen and done (the 最近 page, the searches, the marks), in
+// the favourites' file.
+History& user_history();
+// The setting that records nothing, run after run (the program's menu).
+bool private_setting();
+void set_private_setting(bool on);
 
 // Opens the store at `path`; what the user must hear of it, or empty.
 QString open_favourites(const QString& path);

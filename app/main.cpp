@@ -55,5 +55,5 @@ int main(int argc, char** argv) {
     // Pages and pictures seen before come from the cache folder, unless told not to.
     if (command.cache)
         lumikko::init_http_cache();
-    return lumikko::start_up();
+    return lumikko::start_up(command.keep_history);
 }

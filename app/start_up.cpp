@@ -40,7 +40,7 @@ void shut_down() {
     release_http();
 }
 
-int start_up() {
+int start_up(bool keep_history) {
     keep_heap_compact();
     init_resources();
     QApplication::setWindowIcon(program_icon());
@@ -50,6 +50,7 @@ int start_up() {
     QApplication::setQuitOnLastWindowClosed(false);
     // Opened before the window, so a broken file is found and told at once.
     const QString store_news = open_favourites(default_favourites_path());
+    user_history().set_private(!keep_history || private_setting());
 
     auto* window = new MainWindow();
     // The window deletes itself when closed; its going ends the event loop.

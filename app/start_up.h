@@ -6,7 +6,8 @@ namespace lumikko {
 // The program: shows the main window, runs the event loop until the main
 // window is gone (where the user was goes with it), then shuts down.
 // Expects a QApplication to exist. Returns the exit status.
-int start_up();
+// Without keep_history nothing of the run is recorded (--private).
+int start_up(bool keep_history = true);
 
 // Loads Qt's own Chinese texts (dialog buttons, the save dialog) so its
 // dialogs speak like the rest of the program. False when they are not

@@ -20,12 +20,16 @@ std::int64_t now_ms() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-std::string sha256_of(std::string_view bytes) {
+} // namespace
+
+std::string picture_digest(std::string_view bytes) {
     const QByteArray hash =
         QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
                                  QCryptographicHash::Sha256);
     return {hash.constData(), static_cast<std::size_t>(hash.size())};
 }
+
+namespace {
 
 // Keeps the newest `keep` rows of a table ordered by id.
 int keep_newest(sqlite3* db, const char* table, int keep) {
@@ -198,8 +202,16 @@ StoreFailure History::clear_searches() {
 }
 
 StoreFailure History::record_saved(const std::vector<SavedPicture>& saved) {
+    std::vector<SavedDigest> digests;
+    digests.reserve(saved.size());
+    for (const SavedPicture& picture : saved)
+        digests.push_back({Text(picture.picture_url), picture_digest(picture.bytes)});
+    return record_saved_digests(digests);
+}
+
+StoreFailure History::record_saved_digests(const std::vector<SavedDigest>& saved) {
     if (private_ || std::none_of(saved.begin(), saved.end(),
-                                 [](const SavedPicture& p) { return !p.picture_url.empty(); }))
+                                 [](const SavedDigest& p) { return !p.picture_url.empty(); }))
         return StoreFailure::none;
     return db_.change(
         [&] {
@@ -208,11 +220,11 @@ StoreFailure History::record_saved(const std::vector<SavedPicture>& saved) {
                           "INSERT OR REPLACE INTO saved_pictures (id, picture_url, sha256, saved)"
                           " VALUES (NULL, ?, ?, ?)");
             const std::int64_t when = now_ms();
-            for (const SavedPicture& picture : saved) {
+            for (const SavedDigest& picture : saved) {
                 if (picture.picture_url.empty())
                     continue;
                 put.bind(1, picture.picture_url);
-                put.bind_blob(2, sha256_of(picture.bytes));
+                put.bind_blob(2, picture.sha256);
                 put.bind(3, when);
                 const int rc = put.step();
                 if (rc != SQLITE_DONE)
@@ -232,7 +244,7 @@ bool History::bytes_saved_before(std::string_view bytes) const {
     if (!db_.is_open())
         return false;
     Statement row(db_.handle(), "SELECT 1 FROM saved_pictures WHERE sha256 = ? LIMIT 1");
-    row.bind_blob(1, sha256_of(bytes));
+    row.bind_blob(1, picture_digest(bytes));
     return row.step() == SQLITE_ROW;
 }
 

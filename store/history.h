@@ -31,6 +31,15 @@ struct SavedPicture {
     std::string_view bytes;
 };
 
+// The same, its bytes already digested (on the worker that saved them).
+struct SavedDigest {
+    Text picture_url;
+    std::string sha256; // picture_digest of the bytes
+};
+
+// The SHA-256 of a picture's bytes, as the saved marks keep it; any thread.
+std::string picture_digest(std::string_view bytes);
+
 inline constexpr int max_recent_albums = 500;
 // A page of the 最近 grid: as many as the list grid's slots.
 inline constexpr int recent_page_size = 18;
@@ -76,6 +85,7 @@ public:
     // transaction, each by address, with the SHA-256 of its bytes. Saving one
     // again records its new bytes. The oldest go past the cap.
     StoreFailure record_saved(const std::vector<SavedPicture>& saved);
+    StoreFailure record_saved_digests(const std::vector<SavedDigest>& saved);
     // For each address, whether a picture was saved from it before; one query.
     std::vector<bool> saved_before(const std::vector<Text>& picture_urls) const;
     // Whether these very bytes were saved before, from any address.

@@ -14,6 +14,7 @@ TEST(CommandLine, OptionsAreRead) {
         int status;
         bool cache;
         QString platform;
+        bool keep_history = true;
     };
     const QString app = QStringLiteral("lumikko");
     const std::vector<Case> cases = {
@@ -27,6 +28,14 @@ TEST(CommandLine, OptionsAreRead) {
         {{app, QStringLiteral("--platform=offscreen")}, true, 0, true, QStringLiteral("offscreen")},
         {{app, QStringLiteral("--no-cache=yes")}, false, 2, true, {}},
         {{app, QStringLiteral("--no-cache"), QStringLiteral("--version")}, false, 0, true, {}},
+        {{app, QStringLiteral("--private")}, true, 0, true, {}, false},
+        {{app, QStringLiteral("--private"), QStringLiteral("--no-cache")},
+         true,
+         0,
+         false,
+         {},
+         false},
+        {{app, QStringLiteral("--private=yes")}, false, 2, true, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -35,6 +44,8 @@ TEST(CommandLine, OptionsAreRead) {
         EXPECT_EQ(read.status, c.status);
         EXPECT_EQ(read.cache, c.cache);
         EXPECT_EQ(read.platform, c.platform);
+        if (read.run)
+            EXPECT_EQ(read.keep_history, c.keep_history);
     }
 }
 

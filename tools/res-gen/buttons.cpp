@@ -113,7 +113,8 @@ std::vector<Button> buttons() {
                         minus(p, mid, 6, QColor(200, 200, 200));
                     }});
 
-    const QStringList side = {"男生", "女生", "情侣", "动漫", "欧美", "热门", "标签", "收藏"};
+    const QStringList side = {"男生", "女生", "情侣", "动漫", "欧美",
+                              "热门", "标签", "收藏", "最近"};
     const QSize side_size(64, 40);
     for (int i = 0; i < side.size(); ++i) {
         const QString& word = side[i];
