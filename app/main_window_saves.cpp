@@ -8,6 +8,7 @@
 #include "app/page_messages.h"
 #include "app/preview_window.h"
 #include "app/slot_menus.h"
+#include "app/studio_window.h"
 #include "app/ui_text.h"
 #include "browse/album_loader.h"
 #include "browse/list_loader.h"
@@ -104,12 +105,21 @@ QMenu* MainWindow::open_avatar_menu(int k, QPoint where) {
                       else if (!in_preview)
                           copy_avatar(shown);
                   },
-                  has_picture};
+                  has_picture && (!in_preview || preview_->decodes())};
     items.copy_address = {[this, url] {
                               QApplication::clipboard()->setText(from_text(url));
                               tell(name("已复制图片地址"));
                           },
                           !url.empty()};
+    items.studio = {[this, shown, preview = preview_, in_preview] {
+                        if (in_preview && preview)
+                            preview->open_studio_window();
+                        else if (!in_preview)
+                            with_avatar_bytes(shown, [this](const Bytes& bytes) {
+                                open_studio(this, bytes, default_picture_name(preview_clock()));
+                            });
+                    },
+                    has_picture && (!in_preview || preview_->decodes())};
     items.save_page = {[this] { save_album_page(); }, album_open};
     items.save_album = {[this] { save_whole_album(album_url, album_title); }, album_open};
     QMenu* menu = make_avatar_menu(in_preview ? static_cast<QWidget*>(preview_) : this, items);

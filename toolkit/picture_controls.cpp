@@ -5,6 +5,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFile>
 #include <QKeyEvent>
@@ -315,12 +316,14 @@ PictureBox::PictureBox(QWidget* parent, QColor background)
 
 void PictureBox::set_picture(Bytes bytes) {
     player_->clear();
+    broken_ = false;
     picture_.set(std::move(bytes));
     update();
 }
 
 void PictureBox::set_picture(Bytes bytes, QImage decoded) {
     player_->clear();
+    broken_ = false;
     picture_.set(std::move(bytes), std::move(decoded));
     update();
 }
@@ -338,11 +341,23 @@ void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), background_);
     const QImage& image = shown_image();
+    if (broken_)
+        paint_broken_mark(painter, rect());
     if (image.isNull() || width() <= 0 || height() <= 0)
         return;
     painter.drawPixmap(rect(), scaled_.get(image, size(), devicePixelRatioF()));
     if (starred_)
         paint_star(painter, rect());
+}
+
+void PictureBox::mark_broken() {
+    broken_ = true;
+    update();
+}
+
+void PictureBox::set_drag_source(std::function<void()> start_drag) {
+    start_drag_ = std::move(start_drag);
+    press_.reset();
 }
 
 void PictureBox::set_starred(bool on) {
@@ -354,7 +369,27 @@ void PictureBox::set_starred(bool on) {
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() == Qt::LeftButton)
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (start_drag_)
+        press_ = event->position().toPoint();
+    else
         start_window_move(this, event);
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (!press_ || !(event->buttons() & Qt::LeftButton) || !start_drag_)
+        return;
+    if ((event->position().toPoint() - *press_).manhattanLength() <
+        QApplication::startDragDistance())
+        return;
+    press_.reset();
+    start_drag_();
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    press_.reset();
 }
 } // namespace lumikko

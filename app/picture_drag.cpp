@@ -1,0 +1,119 @@
+#include "app/picture_drag.h"
+
+#include "browse/picture_files.h"
+#include "picture/avatar_file.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+namespace lumikko {
+
+namespace {
+
+std::unique_ptr<QTemporaryDir>& drag_dir() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+// Run by Qt as the application object goes: the dragged files go with it. A
+// drop has copied what it wanted by then.
+void remove_drag_folder() {
+    drag_dir().reset();
+}
+
+DragRunner& drag_runner() {
+    static DragRunner runner;
+    return runner;
+}
+
+} // namespace
+
+QMimeData* image_mime_data(const QImage& image) {
+    if (image.isNull())
+        return nullptr;
+    auto* data = new QMimeData;
+    const Bytes png = png_bytes(image);
+    data->setData(QStringLiteral("image/png"),
+                  QByteArray(png.data(), static_cast<qsizetype>(png.size())));
+    // Qt's own image type after it: other programs of Qt's read it, and the
+    // platform offers its other image types (image/bmp, image/jpeg, ...) from it.
+    data->setImageData(image);
+    return data;
+}
+
+bool copy_image(const QImage& image) {
+    QMimeData* data = image_mime_data(image);
+    if (!data)
+        return false;
+    QGuiApplication::clipboard()->setMimeData(data);
+    return true;
+}
+
+QString drag_folder() {
+    std::unique_ptr<QTemporaryDir>& dir = drag_dir();
+    if (!dir) {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (cache.isEmpty() || !QDir().mkpath(cache))
+            return {};
+        dir = std::make_unique<QTemporaryDir>(cache + QStringLiteral("/drag-XXXXXX"));
+        if (!dir->isValid()) {
+            dir.reset();
+            return {};
+        }
+        qAddPostRoutine(remove_drag_folder);
+    }
+    return dir->path();
+}
+
+QMimeData* picture_drag_data(const QImage& image, const Bytes& file_bytes,
+                             const QString& file_name) {
+    const QString folder = drag_folder();
+    if (image.isNull() || file_bytes.empty() || folder.isEmpty())
+        return nullptr;
+    const Text safe = safe_file_name(file_name.toStdString(), "picture");
+    const QString path = folder + QLatin1Char('/') + QString::fromStdString(safe);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(file_bytes.data(), static_cast<qint64>(file_bytes.size())) !=
+            static_cast<qint64>(file_bytes.size()) ||
+        !file.commit())
+        return nullptr;
+    QMimeData* data = image_mime_data(image);
+    // After image/png: a file manager takes the file, a chat or an editor the picture.
+    data->setUrls({QUrl::fromLocalFile(path)});
+    return data;
+}
+
+void set_drag_runner(DragRunner runner) {
+    drag_runner() = std::move(runner);
+}
+
+void run_picture_drag(QWidget* source, QMimeData* data) {
+    if (!data)
+        return;
+    if (drag_runner()) {
+        drag_runner()(source, data);
+        return;
+    }
+    auto* drag = new QDrag(source);
+    drag->setMimeData(data);
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (!image.isNull())
+        drag->setPixmap(QPixmap::fromImage(
+            image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    drag->exec(Qt::CopyAction);
+}
+
+} // namespace lumikko
