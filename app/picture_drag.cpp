@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDrag>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPixmap>
@@ -63,6 +64,9 @@ bool copy_image(const QImage& image) {
 
 QString drag_folder() {
     std::unique_ptr<QTemporaryDir>& dir = drag_dir();
+    // Made again when something (a cache cleaner) took it away.
+    if (dir && !QFileInfo(dir->path()).isDir())
+        dir.reset();
     if (!dir) {
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         if (cache.isEmpty() || !QDir().mkpath(cache))
@@ -72,7 +76,8 @@ QString drag_folder() {
             dir.reset();
             return {};
         }
-        qAddPostRoutine(remove_drag_folder);
+        static const bool removed_at_exit = (qAddPostRoutine(remove_drag_folder), true);
+        (void)removed_at_exit;
     }
     return dir->path();
 }

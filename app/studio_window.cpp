@@ -567,6 +567,13 @@ void StudioWindow::keyPressEvent(QKeyEvent* event) {
         copy_avatar();
         return;
     }
+    // The sizes' accelerators, also where no shortcut map sees them.
+    if (modifiers == Qt::AltModifier &&
+        (key == Qt::Key_6 || key == Qt::Key_1 || key == Qt::Key_0)) {
+        event->accept();
+        set_result_size(key == Qt::Key_6 ? 640 : key == Qt::Key_1 ? 160 : 100);
+        return;
+    }
     if (ready() && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
         const int step = modifiers & Qt::ShiftModifier ? shift_step : 1;
         bool used = true;
