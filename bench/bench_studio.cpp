@@ -69,7 +69,7 @@ QPointer<StudioWindow> open(const Bytes& bytes) {
 // turn of the loop would.
 void move_once(StudioWindow* studio, int k) {
     // Back and forth over the picture: ten right, ten left, a scale now and then.
-    const int key = k % 25 == 24 ? (k / 25 % 2 ? Qt::Key_Plus : Qt::Key_Minus)
+    const int key = k % 25 == 24   ? (k / 25 % 2 ? Qt::Key_Plus : Qt::Key_Minus)
                     : (k / 10) % 2 ? Qt::Key_Left
                                    : Qt::Key_Right;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -127,19 +127,17 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
 
     std::printf("moving the crop frame, %d moves (key handled and painted):\n", moves);
-    double cost_160 = 0;
-    double cost_640 = 0;
+    std::vector<double> medians;
     for (const int side : {160, 640, 3000}) {
         QPointer<StudioWindow> studio = open(photo(side));
         const MoveCost cost = move_cost(studio, moves);
         std::printf("  %4d px picture: median %6.2f ms, longest %6.2f ms\n", side, cost.median_ms,
                     cost.longest_ms);
-        (side == 160 ? cost_160 : cost_640) = side == 3000 ? cost_640 : cost.median_ms;
-        if (side == 3000)
-            std::printf("  3000 px / 640 px median: %.2fx\n", cost.median_ms / cost_640);
+        medians.push_back(cost.median_ms);
         delete studio.data();
     }
-    std::printf("  640 px / 160 px median: %.2fx\n", cost_640 / cost_160);
+    std::printf("  median per move, 640 px / 160 px: %.2fx; 3000 px / 640 px: %.2fx\n",
+                medians[1] / medians[0], medians[2] / medians[1]);
 
     // A 64-frame GIF made on a worker while the frame keeps moving.
     QPointer<StudioWindow> studio = open(animation(320, 240, 64));
