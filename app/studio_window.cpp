@@ -22,6 +22,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QWheelEvent>
 
@@ -615,10 +616,17 @@ void StudioWindow::keyPressEvent(QKeyEvent* event) {
 StudioWindow* open_studio(QWidget* owner, const Bytes& bytes, const QString& picture_name,
                           QWidget* near) {
     auto* studio = new StudioWindow(owner, bytes, picture_name);
-    if (near)
-        studio->move(near->x() + 40, near->y() + 40);
-    else if (owner)
-        studio->move(owner->x() + 40, owner->y() + 40);
+    // Down and right of the window it came from, kept whole on that screen.
+    QWidget* from = near ? near : owner;
+    if (from) {
+        QPoint at = from->pos() + QPoint(40, 40);
+        if (const QScreen* screen = from->screen()) {
+            const QRect area = screen->availableGeometry();
+            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - studio->width())));
+            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - studio->height())));
+        }
+        studio->move(at);
+    }
     studio->show();
     studio->activateWindow();
     return studio;
