@@ -24,7 +24,7 @@
 #include "res/resources.h"
 #include "tests/support/loop_gaps.h"
 #include "tools/demo-site/demo_site.h"
-#include "tools/demo-site/hostile.h"
+#include "tools/demo-site/hostile_makers.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
 

@@ -9,7 +9,7 @@
 #include "browse/state.h"
 #include "scripted_site.h"
 #include "toolkit/dialogs.h"
-#include "tools/demo-site/hostile.h"
+#include "tools/demo-site/hostile_makers.h"
 #include "window_test.h"
 #include "work/workers.h"
 

@@ -11,7 +11,7 @@
 #include "net/origins.h"
 #include "scripted_site.h"
 #include "tests/net/raw_server.h"
-#include "tools/demo-site/hostile.h"
+#include "tools/demo-site/hostile_makers.h"
 #include "window_test.h"
 #include "work/workers.h"
 

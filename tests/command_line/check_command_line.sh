@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command lines of both programs: --help and --version, a mistake as one line and status 2,
 # every option of --help in the man page; the program without a display; the demo site stopped
-# by SIGTERM or SIGINT while a client keeps a connection open, then started again on its port.
+# by SIGTERM or SIGINT while a client keeps a connection open, then started again on its port,
+# and stopped while it still makes costly answers for clients that have gone.
 # Usage: check_command_line.sh <lumikko> <lumikko-demo-site> <version> <packaging folder>
 set -euo pipefail
 app=$1 site=$2 version=$3 packaging=$4
@@ -66,9 +67,13 @@ for platform in "" xcb wayland; do
 done
 echo "command lines of $(basename "$app") and $(basename "$site") $version: as expected"
 
-# Starts the demo site on port $1 (0: a free one) and sets $site_pid and $port once it answers.
+# Starts the demo site on port $1 (0: a free one), with the options that follow, and sets
+# $site_pid and $port once it answers.
 start_site() {
-    "$site" --port "$1" >"$tmp/site.out" 2>"$tmp/site.err" &
+    # Emptied here, not by the redirection below: that happens in the child, maybe after the loop
+    # has read the last site's address, the same port, from the file.
+    : >"$tmp/site.out"
+    "$site" --port "$1" "${@:2}" >"$tmp/site.out" 2>"$tmp/site.err" &
     site_pid=$!
     pids+=("$site_pid")
     for _ in $(seq 100); do
@@ -107,3 +112,33 @@ done
 kill -TERM "$site_pid"
 ended_within "$site_pid" 40 || fail "the demo site still runs 4 s after SIGTERM"
 echo "the demo site stops on SIGTERM and SIGINT with a connection open, and starts again on port $port"
+
+# The hostile site makes its bombs, its 16 MiB pictures and its 30 MB pages when first asked,
+# one after another: seconds of work. A client asks for them all and goes away; once the site is
+# at work (a fifth of a second of processor time), SIGTERM must end it at once, not after that
+# work. When the site still waited for its workers, it ended 0.5 to 2 s after the signal here;
+# now it takes a few milliseconds, and one second is a generous bound for that.
+start_site 0 --hostile
+for target in /pic/hostile/bomb.png /pic/hostile/heavy.jpg /pic/hostile/heavy-garbage.jpg \
+    /pic/hostile/frames.gif /pic/hostile/scans.jpg /qqtouxiang/hot30//2 /qqtouxiang/hostile/7.html; do
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n' "$target" >&3
+    exec 3<&-
+done
+ticks=$(getconf CLK_TCK)
+busy=
+for _ in $(seq 100); do
+    # utime and stime, the 14th and 15th fields of /proc/<pid>/stat (after the name in brackets)
+    used=$(sed 's/^.*) //' "/proc/$site_pid/stat" | awk '{ print $12 + $13 }')
+    if [ "$used" -ge $((ticks / 5)) ]; then
+        busy=1
+        break
+    fi
+    sleep 0.1
+done
+[ -n "$busy" ] || fail "the hostile demo site never set to work on what it was asked"
+kill -TERM "$site_pid"
+ended_within "$site_pid" 10 ||
+    fail "the demo site still runs 1 s after SIGTERM, making answers nobody waits for"
+wait "$site_pid" || fail "the demo site ended with status $? on SIGTERM while at work"
+echo "the demo site stops on SIGTERM at once while it makes costly answers for clients that have gone"

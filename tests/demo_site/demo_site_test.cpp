@@ -1,5 +1,5 @@
 #include "tests/demo_site/decode.h"
-#include "tools/demo-site/animated.h"
+#include "tools/demo-site/avatar_drawing.h"
 #include "tools/demo-site/demo_site.h"
 
 #include <gtest/gtest.h>

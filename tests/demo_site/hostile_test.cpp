@@ -5,6 +5,7 @@
 #include "tests/demo_site/decode.h"
 #include "tools/demo-site/demo_site.h"
 #include "tools/demo-site/hostile.h"
+#include "tools/demo-site/hostile_makers.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,8 +1,9 @@
 #include "picture/animation.h"
 #include "picture/decoder.h"
 #include "tests/support/qt_support.h"
-#include "tools/demo-site/animated.h"
-#include "tools/demo-site/hostile.h"
+#include "tools/demo-site/avatar_drawing.h"
+#include "tools/demo-site/encoders.h"
+#include "tools/demo-site/hostile_makers.h"
 #include "tools/demo-site/pictures.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,8 @@
 //   /pic/hostile/NAME               the hostile pictures (hostile_pictures)
 //   /attachment.php?aid=17          the update notice in broken GBK
 //
-// Everything else is the ordinary demo site.
+// Everything else is the ordinary demo site. The bytes themselves come from
+// hostile_makers.h.
 
 #include <cstddef>
 #include <memory>
@@ -26,27 +27,6 @@
 #include <vector>
 
 namespace lumikko::demo {
-
-// A few hundred bytes of JPEG whose frame header claims width x height; the
-// data covers a few blocks, a decoder fills in the rest.
-std::string bomb_jpeg(int width, int height);
-// A PNG that really is width x height, in bands that deflate squeezes to a few
-// hundred kilobytes at most.
-std::string bomb_png(int width, int height);
-// A progressive JPEG of width x height written in many scans: one per
-// coefficient, component and bit of successive approximation.
-std::string many_scan_jpeg(int width, int height);
-// A real JPEG of noise, made up with comment segments to exactly `size` bytes.
-std::string heavy_jpeg(std::size_t size);
-
-// A GIF of `frames` frames of side x side pixels, played for ever: little to
-// send, a great deal to decode.
-std::string many_frame_gif(int side, int frames);
-// A small GIF of two frames whose logical screen claims width x height.
-std::string lying_gif(int width, int height);
-
-// Every byte a body may have: the heavy pictures are this large.
-inline constexpr std::size_t heavy_picture_bytes = 16u * 1024 * 1024;
 
 inline constexpr int hostile_list_pages = 11;
 // Album 8 is all heavy garbage, album 9 all heavy JPEGs; list pages 9 and 10 link to them.

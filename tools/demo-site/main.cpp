@@ -124,6 +124,11 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&signals, &received);
-    site.stop();
-    return 0;
+    // End at once rather than through site.stop(): that joins the site's workers, and one may
+    // still be making a costly answer (a bomb, a 16 MiB picture, a 30 MB page; one after another
+    // they take seconds) for a client that has long gone. The site keeps nothing that needs
+    // saving, and the process's end closes its sockets, the listening one included, so the port
+    // is free again at once.
+    std::cout.flush();
+    std::_Exit(0);
 }

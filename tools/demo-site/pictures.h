@@ -1,6 +1,7 @@
 #pragma once
-// Pictures of the demo site: drawn in code, encoded as JPEG, PNG or (a few
-// avatars that move) GIF, and the same bytes every time for the same address.
+// The pictures of the demo site: which address names which picture, and its
+// file (drawn in avatar_drawing.h, encoded as JPEG, PNG or, for a few avatars
+// that move, GIF), the same bytes every time for the same address.
 
 #include "tools/demo-site/catalogue.h"
 
@@ -34,14 +35,7 @@ PictureSpec avatar_spec(int album_id, int page, int index);
 // (unknown album page or index, wrong extension).
 std::optional<PictureSpec> picture_spec(std::string_view path);
 
-// The raw pixels, RGB, 8 bits a channel, row after row.
-std::string render_rgb(const PictureSpec& spec);
 // The encoded file.
 std::string picture(const PictureSpec& spec);
-
-// Files of raw RGB pixels. The JPEG is baseline at quality 90, or with
-// many_scans progressive in one scan per coefficient, component and bit.
-std::string encode_jpeg(const std::string& rgb, int width, int height, bool many_scans = false);
-std::string encode_png(const std::string& rgb, int width, int height);
 
 } // namespace lumikko::demo

@@ -1,20 +1,26 @@
-#include "tools/demo-site/animated.h"
+#include "tools/demo-site/encoders.h"
 
-#include "tools/demo-site/pictures.h"
-#include "tools/demo-site/seed.h"
-
-#include <gif_lib.h>
-
-#include <algorithm>
 #include <array>
-#include <cmath>
+#include <csetjmp>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <numbers>
+#include <utility>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
 
 namespace lumikko::demo {
 
 namespace {
+
+struct JpegJob {
+    jpeg_error_mgr mgr; // first: libjpeg hands it back as the error pointer
+    std::jmp_buf jump;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+};
 
 int write_to_string(GifFileType* gif, const GifByteType* data, int length) {
     static_cast<std::string*>(gif->UserData)
@@ -80,24 +86,69 @@ bool put_frame(GifFileType* gif, const std::string& rgb, int width, int height, 
     return true;
 }
 
-// Paints a disc of `colour` at (cx, cy) with radius r, softly edged.
-void disc(std::string& rgb, int width, int height, float cx, float cy, float r,
-          std::array<unsigned char, 3> colour) {
-    for (int y = std::max(0, static_cast<int>(cy - r - 1));
-         y < std::min(height, static_cast<int>(cy + r + 2)); ++y)
-        for (int x = std::max(0, static_cast<int>(cx - r - 1));
-             x < std::min(width, static_cast<int>(cx + r + 2)); ++x) {
-            const float d =
-                std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
-            const float cover = std::clamp(r - d + 0.5f, 0.f, 1.f);
-            auto* p = reinterpret_cast<unsigned char*>(rgb.data()) +
-                      (static_cast<std::size_t>(y) * width + x) * 3;
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<unsigned char>(p[c] + (colour[c] - p[c]) * cover);
-        }
+} // namespace
+
+std::string encode_jpeg(const std::string& rgb, int width, int height, bool many_scans) {
+    JpegJob job{};
+    jpeg_compress_struct cinfo{};
+    cinfo.err = jpeg_std_error(&job.mgr);
+    job.mgr.error_exit = [](j_common_ptr info) {
+        std::longjmp(reinterpret_cast<JpegJob*>(info->err)->jump, 1);
+    };
+    if (setjmp(job.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(job.out);
+        return {};
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &job.out, &job.size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    // Progressive, each scan one coefficient of one component and one bit of it
+    // (DC first, as the format asks).
+    std::vector<jpeg_scan_info> script;
+    if (many_scans) {
+        script.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 1});
+        script.push_back({3, {0, 1, 2, 0}, 0, 0, 1, 0});
+        for (int c = 0; c < 3; ++c)
+            for (int k = 1; k < 64; ++k)
+                for (const auto& [ah, al] : {std::pair{0, 2}, {2, 1}, {1, 0}})
+                    script.push_back({1, {c, 0, 0, 0}, k, k, ah, al});
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = static_cast<int>(script.size());
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        auto* row = reinterpret_cast<JSAMPLE*>(const_cast<char*>(rgb.data())) +
+                    static_cast<std::size_t>(cinfo.next_scanline) * width * 3;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char*>(job.out), job.size);
+    std::free(job.out);
+    return bytes;
 }
 
-} // namespace
+std::string encode_png(const std::string& rgb, int width, int height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr))
+        return {};
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr))
+        return {};
+    bytes.resize(size);
+    return bytes;
+}
 
 std::string encode_gif(const std::vector<std::string>& rgb_frames, int width, int height,
                        const std::vector<int>& delays_ms, bool loop) {
@@ -119,28 +170,6 @@ std::string encode_gif(const std::vector<std::string>& rgb_frames, int width, in
     if (EGifCloseFile(gif.release(), &error) != GIF_OK)
         return {};
     return out;
-}
-
-std::string animated_avatar(const PictureSpec& spec) {
-    const std::string still = render_rgb(spec);
-    detail::Rng rng(detail::mix(spec.seed, detail::fnv1a("moving")));
-    const int delay_ms = 100 + 20 * rng.below(6);
-    constexpr std::array<std::array<unsigned char, 3>, 4> colours{
-        {{255, 255, 255}, {255, 214, 0}, {255, 64, 129}, {0, 200, 255}}};
-    const auto colour = colours[static_cast<std::size_t>(rng.below(colours.size()))];
-    const float side = static_cast<float>(std::min(spec.width, spec.height));
-    std::vector<std::string> frames;
-    for (int k = 0; k < animated_avatar_frames; ++k) {
-        std::string frame = still;
-        const double turn = 2 * std::numbers::pi * k / animated_avatar_frames;
-        disc(frame, spec.width, spec.height,
-             static_cast<float>(spec.width / 2.0 + std::cos(turn) * side * 0.32),
-             static_cast<float>(spec.height / 2.0 + std::sin(turn) * side * 0.32), side * 0.11f,
-             colour);
-        frames.push_back(std::move(frame));
-    }
-    return encode_gif(frames, spec.width, spec.height,
-                      std::vector<int>(animated_avatar_frames, delay_ms), true);
 }
 
 } // namespace lumikko::demo
