@@ -12,7 +12,8 @@
 #include "res/resources.h"
 #include "tests/support/loop_gaps.h"
 #include "toolkit/dialogs.h"
-#include "tools/demo-site/animated.h"
+#include "tools/demo-site/avatar_drawing.h"
+#include "tools/demo-site/encoders.h"
 #include "tools/demo-site/pictures.h"
 #include "work/ui_thread.h"
 #include "work/workers.h"
@@ -42,11 +43,7 @@ Bytes photo(int side) {
 
 // `count` frames of w x h, each a demo avatar's drawing shifted a little.
 Bytes animation(int w, int h, int count) {
-    demo::PictureSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.seed = 11;
-    const std::string rgb = demo::render_rgb(spec);
+    const std::string rgb = demo::draw_avatar(w, h, demo::Style::face, 11);
     std::vector<std::string> frames;
     for (int k = 0; k < count; ++k) {
         std::string frame = rgb;

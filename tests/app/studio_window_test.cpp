@@ -9,7 +9,7 @@
 #include "picture/avatar_file.h"
 #include "picture/crop.h"
 #include "toolkit/dialogs.h"
-#include "tools/demo-site/animated.h"
+#include "tools/demo-site/encoders.h"
 #include "window_test.h"
 #include "work/workers.h"
 

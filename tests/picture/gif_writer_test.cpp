@@ -2,7 +2,7 @@
 #include "picture/avatar_file.h"
 #include "picture/crop.h"
 #include "picture/gif_writer.h"
-#include "tools/demo-site/animated.h"
+#include "tools/demo-site/encoders.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
