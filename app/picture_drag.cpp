@@ -17,6 +17,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <sys/types.h>
+
+#include <cerrno>
+#include <csignal>
 #include <memory>
 
 namespace lumikko {
@@ -32,6 +36,21 @@ std::unique_ptr<QTemporaryDir>& drag_dir() {
 // drop has copied what it wanted by then.
 void remove_drag_folder() {
     drag_dir().reset();
+}
+
+// Folders of earlier runs that ended without removing theirs (killed, or
+// crashed): their process is gone. A folder of a program still running stays.
+void remove_stale_drag_folders(const QString& cache) {
+    const QStringList folders =
+        QDir(cache).entryList({QStringLiteral("drag-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& folder : folders) {
+        const QStringList parts = folder.split(QLatin1Char('-'));
+        bool number = false;
+        const qint64 pid = parts.value(1).toLongLong(&number);
+        if (number && pid > 0 && pid != QCoreApplication::applicationPid() &&
+            ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            QDir(cache + QLatin1Char('/') + folder).removeRecursively();
+    }
 }
 
 DragRunner& drag_runner() {
@@ -71,7 +90,10 @@ QString drag_folder() {
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         if (cache.isEmpty() || !QDir().mkpath(cache))
             return {};
-        dir = std::make_unique<QTemporaryDir>(cache + QStringLiteral("/drag-XXXXXX"));
+        remove_stale_drag_folders(cache);
+        // Named after this process, so that a later run knows when it has gone.
+        dir = std::make_unique<QTemporaryDir>(
+            cache + QStringLiteral("/drag-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
         if (!dir->isValid()) {
             dir.reset();
             return {};

@@ -20,7 +20,9 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
@@ -325,6 +327,24 @@ private Q_SLOTS:
         QVERIFY(difference(decoded(file_bytes(path)), studio->result()) <= 1);
         QVERIFY(difference(decoded(dragged->data(QStringLiteral("image/png"))), studio->result()) <=
                 1);
+    }
+
+    void dragged_files_of_runs_that_ended_go() {
+        // A process that has ended, and one that runs (the first process).
+        QProcess ended;
+        ended.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+        QVERIFY(ended.waitForStarted());
+        const qint64 dead = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        for (const QString& folder :
+             {QStringLiteral("/drag-%1-aaaaaa").arg(dead), QStringLiteral("/drag-1-bbbbbb")})
+            QVERIFY(QDir().mkpath(cache + folder));
+        const QString ours = drag_folder();
+        QVERIFY(ours.startsWith(
+            cache + QStringLiteral("/drag-%1-").arg(QCoreApplication::applicationPid())));
+        QVERIFY(!QFileInfo::exists(cache + QStringLiteral("/drag-%1-aaaaaa").arg(dead)));
+        QVERIFY(QFileInfo::exists(cache + QStringLiteral("/drag-1-bbbbbb")));
     }
 
     void the_preview_opens_the_studio_and_drags_its_picture() {
