@@ -47,7 +47,7 @@ Bytes animation(int w, int h, int count) {
     std::vector<std::string> frames;
     for (int k = 0; k < count; ++k) {
         std::string frame = rgb;
-        std::rotate(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(3 * 4 * k),
+        std::rotate(frame.begin(), frame.begin() + 12 * static_cast<std::ptrdiff_t>(k),
                     frame.end());
         frames.push_back(std::move(frame));
     }

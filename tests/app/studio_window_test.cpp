@@ -276,9 +276,9 @@ private Q_SLOTS:
     }
 
     void an_animated_avatar_saves_as_a_gif_or_offers_the_frame() {
-        std::vector<std::string> frames;
-        for (int k = 0; k < 6; ++k)
-            frames.emplace_back(std::size_t{240} * 180 * 3, static_cast<char>(40 + 30 * k));
+        std::vector<std::string> frames(6);
+        for (std::size_t k = 0; k < frames.size(); ++k)
+            frames[k].assign(std::size_t{240} * 180 * 3, static_cast<char>(40 + 30 * k));
         const Bytes gif = demo::encode_gif(frames, 240, 180, {50, 60, 70, 80, 90, 100}, true);
         open(gif);
         QCOMPARE(studio->frames(), 6);

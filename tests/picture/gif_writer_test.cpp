@@ -40,7 +40,7 @@ int read_bytes(GifFileType* gif, GifByteType* out, int length) {
     auto* reading = static_cast<Reading*>(gif->UserData);
     const std::size_t n =
         std::min(static_cast<std::size_t>(length), reading->bytes->size() - reading->at);
-    std::memcpy(out, reading->bytes->data() + reading->at, n);
+    std::copy_n(reading->bytes->data() + reading->at, n, reinterpret_cast<char*>(out));
     reading->at += n;
     return static_cast<int>(n);
 }
@@ -255,7 +255,9 @@ TEST(Quantize, PaletteBoundedAndColoursClose) {
         int worst = 0;
         for (int y = 0; y < c.image.height(); ++y)
             for (int x = 0; x < c.image.width(); ++x) {
-                const int index = indexed.pixels[static_cast<std::size_t>(y * c.image.width() + x)];
+                const int index = indexed.pixels[static_cast<std::size_t>(y) *
+                                                     static_cast<std::size_t>(c.image.width()) +
+                                                 static_cast<std::size_t>(x)];
                 const QRgb want = c.image.pixel(x, y);
                 if (qAlpha(want) < 128) {
                     EXPECT_EQ(index, indexed.transparent) << c.what;
