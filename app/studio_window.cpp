@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -41,6 +42,8 @@ constexpr int largest_preview = 160;
 // A wheel notch or + and - scale the frame by a tenth.
 constexpr double scale_step = 1.1;
 constexpr int shift_step = 10;
+// How long the cut of a picture that moves rests before its GIF is made for a drag.
+constexpr int drag_file_rest_ms = 400;
 
 const QColor light_background(243, 243, 243);
 const QColor dark_background(43, 43, 48);
@@ -336,6 +339,7 @@ StudioWindow::StudioWindow(QWidget* owner, Bytes bytes, QString picture_name)
 StudioWindow::~StudioWindow() {
     stop_worker(decode_worker_);
     stop_worker(export_worker_);
+    stop_worker(drag_file_worker_);
 }
 
 void StudioWindow::build() {
@@ -373,6 +377,10 @@ void StudioWindow::build() {
               2 * AvatarPreviews::panel_width + AvatarPreviews::gap, AvatarPreviews::panel_height);
     describe(previews_, name("头像预览"), name("圆形和方形，160、100 和 40 像素；可以拖出去"));
     previews_->start_drag = [this] { drag_result(); };
+    drag_file_timer_ = new QTimer(this);
+    drag_file_timer_->setSingleShot(true);
+    drag_file_timer_->setInterval(drag_file_rest_ms);
+    connect(drag_file_timer_, &QTimer::timeout, this, &StudioWindow::prepare_drag_file);
 
     const int row = top + AvatarPreviews::panel_height + 2 * margin;
     auto* size_label =
@@ -447,6 +455,10 @@ void StudioWindow::changed() {
     view_->update();
     previews_->set_source(&levels_, frame_.rect());
     update_note();
+    if (frames_ >= 2 && animation_ok_ && within_animation_budget(frames_, size_))
+        drag_file_timer_->start();
+    else
+        drag_file_timer_->stop();
     Q_EMIT cut_changed();
 }
 
@@ -546,11 +558,31 @@ void StudioWindow::saved_file(const AvatarFile& made) {
     Q_EMIT told(name("已保存 %1").arg(QFileInfo(path).fileName()));
 }
 
+void StudioWindow::prepare_drag_file() {
+    stop_worker(drag_file_worker_);
+    drag_file_worker_ = start_worker(
+        "make dragged avatar file", [bytes = bytes_, cut = cut(), this](std::stop_token stop) {
+            AvatarFile file = make_avatar_file(bytes, cut, stop);
+            if (stop.stop_requested() || file.kind != AvatarFile::Kind::gif)
+                return;
+            post_to_ui(this, [this, cut, file = std::move(file)] {
+                drag_file_worker_ = 0;
+                drag_file_ = std::make_pair(cut, file);
+            });
+        });
+}
+
 void StudioWindow::drag_result() {
     const QImage image = result();
     if (image.isNull())
         return;
-    // The still result; of a picture that moves, the frame shown.
+    // Of a picture that moves, its GIF when it is ready for this cut; else the
+    // frame shown, as a PNG.
+    if (drag_file_ready()) {
+        run_picture_drag(this, picture_drag_data(image, drag_file_->second.bytes,
+                                                 file_stem() + QStringLiteral(".gif")));
+        return;
+    }
     run_picture_drag(
         this, picture_drag_data(image, png_bytes(image), file_stem() + QStringLiteral(".png")));
 }

@@ -13,12 +13,15 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QRadioButton;
+class QTimer;
 
 namespace lumikko {
 
@@ -60,6 +63,9 @@ public:
     int frames() const { return frames_; }
     // A save's file is being made on a worker.
     bool exporting() const { return export_worker_ != 0; }
+    // Of a picture that moves, the GIF a drag carries is made on a worker once
+    // the cut has rested; until then a drag carries the frame shown.
+    bool drag_file_ready() const { return drag_file_ && drag_file_->first == cut(); }
 
     void save_avatar();
     void copy_avatar();
@@ -82,6 +88,7 @@ private:
     void update_note();
     void saved_file(const AvatarFile& file);
     void drag_result();
+    void prepare_drag_file();
     QString file_stem() const;
 
     Bytes bytes_;
@@ -102,6 +109,9 @@ private:
     QLabel* note_ = nullptr;
     WorkerHandle decode_worker_ = 0;
     WorkerHandle export_worker_ = 0;
+    QTimer* drag_file_timer_ = nullptr;
+    WorkerHandle drag_file_worker_ = 0;
+    std::optional<std::pair<AvatarCut, AvatarFile>> drag_file_;
 };
 
 // Opens the studio for the picture in `bytes` beside `near` (its owner is

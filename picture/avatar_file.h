@@ -19,6 +19,8 @@ struct AvatarCut {
     QRect crop;
     int size = 160;
     bool round = false;
+
+    bool operator==(const AvatarCut&) const = default;
 };
 
 // `source` cut, brought to size and rounded as `cut` says; null for a null source.

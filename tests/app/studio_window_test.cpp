@@ -296,6 +296,27 @@ private Q_SLOTS:
         QCOMPARE(reader.imageCount(), 6);
         QCOMPARE(reader.size(), QSize(160, 160));
 
+        // Once the cut has rested, a drag carries the GIF; the frame until then.
+        std::unique_ptr<QMimeData> dragged;
+        set_drag_runner([&](QWidget*, QMimeData* data) { dragged.reset(data); });
+        const auto drag = [&] {
+            dragged.reset();
+            QWidget* previews = studio->findChild<QWidget*>(name("预览"));
+            QTest::mousePress(previews, Qt::LeftButton, {}, QPoint(80, 80));
+            QTest::mouseMove(previews, QPoint(80 + QApplication::startDragDistance() + 2, 80));
+            QTest::mouseRelease(previews, Qt::LeftButton, {}, QPoint(80, 80));
+            return dragged ? QFileInfo(dragged->urls().value(0).toLocalFile()) : QFileInfo();
+        };
+        key(Qt::Key_Left);
+        QVERIFY(!studio->drag_file_ready());
+        QCOMPARE(drag().fileName(), name("头像-160.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(studio->drag_file_ready(), 10000);
+        const QFileInfo gif_file = drag();
+        QCOMPARE(gif_file.fileName(), name("头像-160.gif"));
+        QImageReader dragged_gif(gif_file.absoluteFilePath());
+        QCOMPARE(dragged_gif.imageCount(), 6);
+        QCOMPARE(dragged_gif.size(), QSize(160, 160));
+
         // At 640 six frames pass the budget: the window says so, and offers the frame.
         studio->set_result_size(640);
         QVERIFY(studio->findChild<QLabel*>(name("提示"))->text().contains(name("PNG")));
