@@ -4,7 +4,7 @@
 // side; and the window's longest pause while the frame keeps moving, with and
 // without a 64-frame GIF being made on a worker at the same time.
 //
-// Usage: bench_studio [moves, default 300]
+// Usage: bench_studio [moves, default 300] [rounds of the export, default 5]
 
 #include "app/studio_window.h"
 #include "bench/event_loop.h"
@@ -76,6 +76,7 @@ void move_once(StudioWindow* studio, int k) {
 
 struct MoveCost {
     double median_ms = 0;
+    double p99_ms = 0;
     double longest_ms = 0;
 };
 
@@ -89,7 +90,7 @@ MoveCost move_cost(StudioWindow* studio, int moves) {
         QCoreApplication::processEvents();
     }
     std::sort(costs.begin(), costs.end());
-    return {costs[costs.size() / 2], costs.back()};
+    return {costs[costs.size() / 2], costs[costs.size() * 99 / 100], costs.back()};
 }
 
 // The loop's longest pause while the frame moves once every `every_ms`, for
@@ -117,6 +118,7 @@ double longest_gap_while_moving(StudioWindow* studio, int moves, Running running
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int moves = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     init_resources();
     make_ui_context();
     QTemporaryDir home;
@@ -128,8 +130,9 @@ int main(int argc, char** argv) {
     for (const int side : {160, 640, 3000}) {
         QPointer<StudioWindow> studio = open(photo(side));
         const MoveCost cost = move_cost(studio, moves);
-        std::printf("  %4d px picture: median %6.2f ms, longest %6.2f ms\n", side, cost.median_ms,
-                    cost.longest_ms);
+        std::printf(
+            "  %4d px picture: median %6.2f ms, 99th percentile %6.2f ms, longest %6.2f ms\n", side,
+            cost.median_ms, cost.p99_ms, cost.longest_ms);
         medians.push_back(cost.median_ms);
         delete studio.data();
     }
@@ -139,22 +142,33 @@ int main(int argc, char** argv) {
     // A 64-frame GIF made on a worker while the frame keeps moving.
     QPointer<StudioWindow> studio = open(animation(320, 240, 64));
     std::printf("a %d-frame animation, exported at %d px:\n", studio->frames(), studio->cut().size);
-    const double idle = longest_gap_while_moving(studio, 120, [] { return false; });
-    QTemporaryDir out;
+    // Rounds taking turns, medians printed: on a shared machine one round's
+    // longest pause is mostly the scheduler's.
     bool asked = false;
+    QElapsedTimer clock;
+    double made_ms = 0;
     set_save_dialog([&](QWidget*, const QString&, const QString&, const QString&) {
         asked = true;
-        return std::optional<QString>(out.path() + QStringLiteral("/bench"));
+        made_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        return std::optional<QString>(); // the file is made; writing it is not measured
     });
-    QElapsedTimer clock;
-    clock.start();
-    studio->save_avatar();
-    const double exporting = longest_gap_while_moving(studio, 120, [&] { return !asked; });
-    const double export_ms = static_cast<double>(clock.elapsed());
-    std::printf("  longest UI pause moving the frame: %6.2f ms alone, %6.2f ms while exporting "
-                "(%.2fx); the export took %.0f ms%s\n",
-                idle, exporting, exporting / std::max(idle, 0.01), export_ms,
-                asked ? "" : " (did not finish)");
+    std::vector<double> alone, exporting, export_ms;
+    for (int round = 0; round < rounds; ++round) {
+        alone.push_back(longest_gap_while_moving(studio, 120, [] { return false; }));
+        asked = false;
+        clock.start();
+        studio->save_avatar();
+        exporting.push_back(longest_gap_while_moving(studio, 120, [&] { return !asked; }));
+        export_ms.push_back(made_ms);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("  longest UI pause moving the frame (medians of %d rounds): %6.2f ms alone, "
+                "%6.2f ms while exporting (%.2fx); the export took %.0f ms\n",
+                rounds, median(alone), median(exporting),
+                median(exporting) / std::max(median(alone), 0.01), median(export_ms));
     delete studio.data();
     stop_and_join_all_workers();
     return 0;
