@@ -6,6 +6,7 @@
 #include "app/ui_text.h"
 #include "picture/animation.h"
 #include "picture/decoder.h"
+#include "res/palette.h"
 #include "res/resources.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
@@ -45,9 +46,14 @@ constexpr int shift_step = 10;
 // How long the cut of a picture that moves rests before its GIF is made for a drag.
 constexpr int drag_file_rest_ms = 400;
 
-const QColor light_background(243, 243, 243);
+// The previews' light background is the pages' own; the dark one a chat's at night.
+const QColor& light_background = palette::page;
 const QColor dark_background(43, 43, 48);
-const QColor chrome_background(72, 72, 72);
+
+// Text over the chrome, in the side bar's colour.
+QString chrome_text_style() {
+    return QStringLiteral("color: %1;").arg(palette::side_text.name());
+}
 
 const QString folder_key = QStringLiteral("studio/folder");
 
@@ -295,7 +301,7 @@ StudioWindow::StudioWindow(QWidget* owner, Bytes bytes, QString picture_name)
     setWindowTitle(name("制作头像"));
     setWindowIcon(program_icon());
     setAccessibleName(name("制作头像"));
-    set_background(chrome_background);
+    set_background(palette::chrome);
     set_esc_closes(true);
     // The chrome around the picture and the previews moves the window.
     set_free_move(true);
@@ -355,7 +361,7 @@ void StudioWindow::build() {
                     Qt::NoFocus, {name("关闭 (Esc)"), name("关闭"), name("关闭制作头像")});
     connect(close, &QAbstractButton::clicked, this, &QWidget::close);
     auto* title = place(new Label(this, name("制作头像")), name("标题"), 44, 2, 200, 32);
-    title->setStyleSheet(QStringLiteral("color: white;"));
+    title->setStyleSheet(chrome_text_style());
 
     view_ = place(new CropView(this, frame_), name("裁剪框"), margin, top, view_side, view_side);
     describe(
@@ -367,7 +373,7 @@ void StudioWindow::build() {
         new Label(this, name("拖动移动方框，滚轮或 +/- 缩放，方向键微调（Shift ×10），R 复原")),
         name("说明"), margin, top + view_side + 4, view_side, 36);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #dddddd;"));
+    hint->setStyleSheet(chrome_text_style());
     note_ = place(new QLabel(this), name("提示"), margin, top + view_side + 40, view_side, 48);
     note_->setWordWrap(true);
     note_->setStyleSheet(QStringLiteral("color: #ffd27f;"));
@@ -385,13 +391,13 @@ void StudioWindow::build() {
     const int row = top + AvatarPreviews::panel_height + 2 * margin;
     auto* size_label =
         place(new Label(this, name("尺寸：")), name("尺寸"), previews_x, row, 48, 32);
-    size_label->setStyleSheet(QStringLiteral("color: white;"));
+    size_label->setStyleSheet(chrome_text_style());
     const QString size_texts[] = {name("&640"), name("&160"), name("10&0")};
     int x = previews_x + 48;
     for (std::size_t k = 0; k < avatar_sizes.size(); ++k) {
         auto* button = place(new QRadioButton(size_texts[k], this),
                              name("尺寸%1").arg(avatar_sizes[k]), x, row, 72, 32);
-        button->setStyleSheet(QStringLiteral("color: white;"));
+        button->setStyleSheet(chrome_text_style());
         button->setFocusPolicy(Qt::TabFocus);
         describe(button, name("%1 像素").arg(avatar_sizes[k]));
         const int size = avatar_sizes[k];
@@ -405,7 +411,7 @@ void StudioWindow::build() {
         x += 76;
     }
     round_box_ = place(new QCheckBox(name("圆形(&O)"), this), name("圆形"), x + 8, row, 96, 32);
-    round_box_->setStyleSheet(QStringLiteral("color: white;"));
+    round_box_->setStyleSheet(chrome_text_style());
     round_box_->setFocusPolicy(Qt::TabFocus);
     describe(round_box_, name("圆形"), name("四角透明的 PNG，给不会自己把头像剪圆的程序"));
     connect(round_box_, &QAbstractButton::toggled, this, [this](bool on) {
