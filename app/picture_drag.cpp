@@ -109,10 +109,15 @@ QMimeData* picture_drag_data(const QImage& image, const Bytes& file_bytes,
     const QString folder = drag_folder();
     if (image.isNull() || file_bytes.empty() || folder.isEmpty())
         return nullptr;
+    // A folder of its own for each drag: the file keeps the name a save gives
+    // it, and a program that reads an earlier drop late still finds what was
+    // dropped.
+    static int drags = 0;
+    const QString own = folder + QStringLiteral("/%1").arg(++drags);
     const Text safe = safe_file_name(file_name.toStdString(), "picture");
-    const QString path = folder + QLatin1Char('/') + QString::fromStdString(safe);
+    const QString path = own + QLatin1Char('/') + QString::fromStdString(safe);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
+    if (!QDir().mkpath(own) || !file.open(QIODevice::WriteOnly) ||
         file.write(file_bytes.data(), static_cast<qint64>(file_bytes.size())) !=
             static_cast<qint64>(file_bytes.size()) ||
         !file.commit())

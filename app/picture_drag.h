@@ -27,10 +27,10 @@ bool copy_image(const QImage& image);
 // Empty when it cannot be made.
 QString drag_folder();
 
-// What a drag carries: `file_bytes` written to drag_folder() as `file_name`
-// (made safe; a file of that name from an earlier drag is replaced, nothing
-// else is), offered as text/uri-list, and `image` as image data. Null when
-// the file cannot be written or the image is null.
+// What a drag carries: `file_bytes` written as `file_name` (made safe) into a
+// folder of this drag's own in drag_folder(), offered as text/uri-list, and
+// `image` as image data. Null when the file cannot be written or the image is
+// null.
 QMimeData* picture_drag_data(const QImage& image, const Bytes& file_bytes,
                              const QString& file_name);
 

@@ -379,6 +379,7 @@ private Q_SLOTS:
 
         std::unique_ptr<QMimeData> dragged;
         set_drag_runner([&](QWidget*, QMimeData* data) { dragged.reset(data); });
+        QStringList paths;
         for (PictureBox* box : {preview->large(), preview->small()}) {
             dragged.reset();
             const QPoint at(20, 20);
@@ -389,12 +390,19 @@ private Q_SLOTS:
             QCOMPARE(dragged->formats().value(0), QStringLiteral("image/png"));
             const QString path = dragged->urls().value(0).toLocalFile();
             QCOMPARE(QFileInfo(path).fileName(), name("预览图.png"));
+            // Each drag in a folder of its own: an earlier drop's file stays as it was.
+            QVERIFY(!paths.contains(path));
+            paths << path;
             // The file holds the site's bytes; the image is the picture at its own size.
             QCOMPARE(file_bytes(path),
                      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
             QCOMPARE(
                 difference(decoded(dragged->data(QStringLiteral("image/png"))), decoded(bytes)), 0);
         }
+
+        for (const QString& path : paths)
+            QCOMPARE(file_bytes(path),
+                     QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 
         QTest::keyClick(preview, Qt::Key_E, Qt::ControlModifier);
         StudioWindow* opened = nullptr;
