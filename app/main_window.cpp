@@ -36,6 +36,7 @@ void MainWindow::on_created(bool check_updates) {
     browser_.set_pixel_ratio([this] { return devicePixelRatioF(); });
     browser_.set_list(ListPlace{});
     history_.visit(browser_.list_place());
+    refresh_searches();
     reset_grid();
     // The mouse's back and forward buttons, wherever in the window they are pressed.
     qApp->installEventFilter(this);

@@ -30,13 +30,14 @@
 #include <string_view>
 #include <vector>
 
+class QCompleter;
 class QMenu;
 
 namespace lumikko {
 
 // The main window's tab pages, by name.
 namespace tab_page {
-enum : int { grid = 0, album = 1, tags = 2, favourites = 3 };
+enum : int { grid = 0, album = 1, tags = 2, favourites = 3, recent = 4 };
 }
 
 // The grid's picture while a thumbnail is on its way.
@@ -69,12 +70,22 @@ public:
     PictureButton* album_next() const { return album_next_; }
     // What the list button with that object name does (按钮13: search the box's word).
     void choose_list(std::string_view control);
-    // Goes where the user's act leads and adds the place to this run's places.
-    void go(View view, const Act& act);
+    // Goes where the user's act leads and adds the place to this run's places;
+    // an album opened from a thumbnail keeps it for the 最近 page.
+    void go(View view, const Act& act, Text thumbnail = {});
+    // Opens the album of grid slot n (1..18) at its first page.
+    void open_listed(int n);
     // Alt+Left and Alt+Right: the place before or after the one on show, loaded
     // again as it was left; false at either end.
     bool walk_history(bool back);
-    const PlaceHistory& history() const { return history_; }
+    const PlaceHistory& places() const { return history_; }
+
+    // The 最近 page (main_window_recent.cpp): the albums opened before, read
+    // afresh from the store; its slots and its menu (清除历史).
+    void show_recent();
+    Canvas* recent_slot(int n) const { return recent_slots_[static_cast<std::size_t>(n - 1)]; }
+    QMenu* open_recent_menu(QPoint where);
+    EditBox* search_box() const { return search_box_; }
 
     MessagePanel* list_failure() const { return list_failure_; }
     MessagePanel* album_failure() const { return album_failure_; }
@@ -133,6 +144,13 @@ private:
     void build_album_page(QWidget* page);
     void build_tag_page(QWidget* page);
     void build_favourites_page(QWidget* page);
+    void build_recent_page(QWidget* page);
+    void open_recent(int n);
+    // What the history learns of the album on show, and the marks it puts on the grid.
+    void record_album();
+    void show_grid_marks();
+    // The search box's completer offers the searches kept.
+    void refresh_searches();
     // The album page's layout, which the 收藏 page shares: where avatar slot k
     // (1..12) lies, and a paging button along the bottom (hidden at first).
     static QRect avatar_slot_geometry(int k);
@@ -220,7 +238,7 @@ private:
     MessagePanel* album_failure_ = nullptr;
     Label* where_ = nullptr;
     QWidget* logo_press_ = nullptr;
-    std::array<PictureButton*, 8> side_buttons_{};
+    std::array<PictureButton*, 9> side_buttons_{};
     std::array<PictureButton*, 13> tag_buttons_{};
     std::vector<KeyBinding> keys_;
     MessagePanel* save_panel_ = nullptr;
@@ -232,7 +250,18 @@ private:
     JobLine avatar_fetches_{this};    // avatars fetched again for the preview, a save or a copy
     JobLine favourite_decodes_{this}; // the 收藏 page's pictures
     JobLine exports_{this};           // exporting every favourite
-    int preview_slot_ = 0;            // the avatar slot the preview shows (1..12)
+    JobLine recent_thumbnails_{this}; // the 最近 page's pictures
+    Text album_thumbnail_;            // the thumbnail of the album on show, when known
+
+    std::array<Canvas*, 18> recent_slots_{};
+    std::vector<RecentAlbum> shown_recent_;
+    PictureButton* recent_previous_ = nullptr;
+    PictureButton* recent_next_ = nullptr;
+    Label* recent_hint_ = nullptr;
+    int recent_page_ = 1;
+    int recent_pages_ = 1;
+    QCompleter* search_completer_ = nullptr;
+    int preview_slot_ = 0; // the avatar slot the preview shows (1..12)
 
     std::array<Canvas*, 12> favourite_slots_{};
     std::vector<AvatarSource> shown_favourites_;

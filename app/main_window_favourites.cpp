@@ -193,6 +193,10 @@ void MainWindow::open_preview_of(Bytes bytes, const AvatarSource& source, const 
                          [this](bool) { favourites_changed(); });
     });
     connect(preview_, &PreviewWindow::told, this, &MainWindow::tell);
+    connect(preview_, &PreviewWindow::picture_saved, this, [this](const Bytes& bytes) {
+        user_history().record_saved({{preview_source_.picture_url, bytes}});
+        show_album_stars();
+    });
     // Left and Right and the menu go by the album page; a kept avatar's preview
     // shows that one avatar.
     if (preview_slot_ > 0) {
@@ -239,8 +243,13 @@ void MainWindow::favourites_changed() {
 
 void MainWindow::show_album_stars() {
     const TextArray& urls = browser_.album_picture_urls();
-    for (std::size_t i = 0; i < avatars_.size(); ++i)
-        avatars_[i]->set_starred(i < urls.size() && favourites().contains(urls[i]));
+    // Saved before, by this program, one at a time or many: a tick beside the star.
+    const std::vector<bool> saved = user_history().saved_before(urls);
+    for (std::size_t i = 0; i < avatars_.size(); ++i) {
+        const bool here = i < urls.size() && !urls[i].empty();
+        avatars_[i]->set_starred(here && favourites().contains(urls[i]));
+        avatars_[i]->set_saved(here && i < saved.size() && saved[i]);
+    }
 }
 
 std::unique_ptr<QMenu> MainWindow::favourite_menu(int k) {

@@ -30,6 +30,8 @@ const QString grid_keys =
     name("方向键选择相册，回车或空格打开；PageUp / PageDown 翻页；F5 重新载入");
 const QString album_keys = name("方向键选择头像，回车或空格预览；Ctrl+D 收藏；PageUp / PageDown "
                                 "翻页；F5 重新载入；Backspace 返回");
+const QString recent_keys =
+    name("方向键选择相册，回车或空格打开，回到上次看到的那一页；PageUp / PageDown 翻页");
 const QString favourite_keys =
     name("方向键选择头像，回车或空格预览；Ctrl+D 取消收藏；PageUp / PageDown 翻页");
 
@@ -62,6 +64,8 @@ void MainWindow::on_list_stage(LoadStage stage) {
     }
     if (stage != LoadStage::finished)
         show_album_titles();
+    if (stage == LoadStage::page_read)
+        show_grid_marks();
     show_stage(stage, tab_page::grid, list_failure_, browser_.list_page_load(), PageKind::list);
 }
 
@@ -78,6 +82,7 @@ void MainWindow::on_album_stage(LoadStage stage) {
         if (const std::optional<Visit> on_show = history_.current();
             on_show && std::holds_alternative<AlbumPlace>(on_show->place))
             history_.update(browser_.album_place());
+        record_album();
     }
     // A page that reads its pager sets the buttons once it is read; paging sets them at once.
     if (stage == LoadStage::page_read ||
@@ -172,6 +177,9 @@ void MainWindow::update_where() {
     if (tab == tab_page::favourites) {
         lines << name("收藏") << name("第 %1 / %2 页").arg(favourites_page_).arg(favourites_pages_);
         keys = favourite_keys;
+    } else if (tab == tab_page::recent) {
+        lines << name("最近") << name("第 %1 / %2 页").arg(recent_page_).arg(recent_pages_);
+        keys = recent_keys;
     } else if (tab == tab_page::album) {
         const AlbumPlace& album = browser_.album_place();
         lines << name("相册");

@@ -4,13 +4,17 @@
 #include "app/main_window.h"
 
 #include "app/button_looks.h"
+#include "app/favourite_actions.h"
 #include "app/ui_text.h"
 #include "browse/navigation.h"
 #include "res/palette.h"
 #include "res/resources.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFont>
 #include <QIcon>
+#include <QStringListModel>
 
 namespace lumikko {
 
@@ -44,6 +48,7 @@ MainWindow::MainWindow(bool check_updates) {
     build_album_page(tabs_->add_page(name("内容")));
     build_tag_page(tabs_->add_page(QString()));
     build_favourites_page(tabs_->add_page(name("收藏")));
+    build_recent_page(tabs_->add_page(name("最近")));
     tabs_->set_current_page(tab_page::grid);
 
     // The bottom line lies where the tab control reaches; the form means it on top.
@@ -52,6 +57,8 @@ MainWindow::MainWindow(bool check_updates) {
         // Another copy may have changed the favourites: read them afresh.
         if (index == tab_page::favourites)
             show_favourites();
+        else if (index == tab_page::recent)
+            show_recent();
         update_where();
     });
 
@@ -136,6 +143,16 @@ void MainWindow::build_side_bar() {
     connect(kept, &QAbstractButton::clicked, this,
             [this] { tabs_->set_current_page(tab_page::favourites); });
 
+    auto* recent =
+        make_button(side_bar_, name("最近"), {2, 422, 64, 40},
+                    {button_picture(QStringLiteral("side9_normal")),
+                     {},
+                     button_picture(QStringLiteral("side9_pressed"))},
+                    Qt::TabFocus, {name("最近 (Ctrl+H)"), name("最近"), name("显示看过的相册")});
+    side_buttons_[8] = recent;
+    connect(recent, &QAbstractButton::clicked, this,
+            [this] { tabs_->set_current_page(tab_page::recent); });
+
     auto* back = place(new Label(side_bar_, name("  返回")), name("标签6"), 2, 488, 64, 40);
     QFont font(name("微软雅黑"));
     font.setPixelSize(21);
@@ -146,7 +163,7 @@ void MainWindow::build_side_bar() {
 
     // Which list and page are on show, in the free part of the side bar below
     // the buttons (标签6 lies further down, and stays hidden).
-    where_ = place(new Label(side_bar_, QString()), name("位置标签"), 2, 424, 64, 64);
+    where_ = place(new Label(side_bar_, QString()), name("位置标签"), 2, 464, 64, 64);
     where_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     where_->setTextFormat(Qt::PlainText);
     QFont small = where_->font();
@@ -175,8 +192,7 @@ void MainWindow::build_grid_page(QWidget* page) {
         slot->setFocusPolicy(Qt::TabFocus);
         describe(slot, name("相册 %1").arg(n), name("回车或空格打开相册"));
         slot->set_picture(sample_picture((n - 1) % 12 + 1));
-        connect(slot, &Canvas::pressed, this,
-                [this, n] { go(View::album, browser_.listed_album(n)); });
+        connect(slot, &Canvas::pressed, this, [this, n] { open_listed(n); });
         grid_[n - 1] = slot;
     }
 
@@ -268,6 +284,13 @@ void MainWindow::build_tag_page(QWidget* page) {
     search_box_->setFont(font);
     search_box_->setStyleSheet(QStringLiteral("color: black; background: white; border: none;"));
     search_box_->setToolTip(name("搜索词 (Ctrl+F)"));
+    // The searches kept, newest first, offered as the user types; Delete drops one.
+    search_completer_ = new QCompleter(new QStringListModel(search_box_), search_box_);
+    search_completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    search_completer_->setFilterMode(Qt::MatchContains);
+    search_completer_->setObjectName(name("搜索记录"));
+    search_box_->setCompleter(search_completer_);
+    search_completer_->popup()->installEventFilter(this);
     describe(search_box_, name("搜索词"), name("输入要搜索的词，按回车搜索"));
 
     auto* search =
@@ -285,8 +308,20 @@ void MainWindow::choose_list(std::string_view control) {
     if (!button)
         return;
     const QByteArray typed = search_box_->text().toUtf8();
+    if (button->kind == ListKind::search && button->word.empty() &&
+        !search_box_->text().trimmed().isEmpty()) {
+        user_history().record_search(std::string_view(typed.constData(), typed.size()));
+        refresh_searches();
+    }
     go(View::list,
        lumikko::choose_list(*button, std::string_view(typed.constData(), typed.size())));
+}
+
+void MainWindow::refresh_searches() {
+    QStringList words;
+    for (const Text& words_typed : user_history().searches())
+        words << from_text(words_typed);
+    static_cast<QStringListModel*>(search_completer_->model())->setStringList(words);
 }
 
 } // namespace lumikko

@@ -61,10 +61,13 @@ void MainWindow::build_keys() {
             return true;
         };
     };
-    const auto open_album =
-        on_focused(grid_, [this](int k) { go(View::album, browser_.listed_album(k)); });
+    const auto open_album = on_focused(grid_, [this](int k) { open_listed(k); });
     const auto open_avatar = on_focused(avatars_, [this](int k) { open_preview(k); });
     const auto open_kept = on_focused(favourite_slots_, [this](int k) { open_favourite(k); });
+    const auto open_seen = on_focused(recent_slots_, [this](int n) { open_recent(n); });
+    const auto recent_move = [this](int dx, int dy) {
+        return [this, dx, dy] { return move_slot_focus(recent_slots_, 5, dx, dy); };
+    };
     const auto kept_move = [this](int dx, int dy) {
         return [this, dx, dy] { return move_slot_focus(favourite_slots_, 4, dx, dy); };
     };
@@ -151,6 +154,22 @@ void MainWindow::build_keys() {
                     })},
         {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O), -1,
          show_page(tab_page::favourites)},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_H), -1, show_page(tab_page::recent)},
+        {Qt::Key_PageDown, tab_page::recent, click_when(recent_next_, shown)},
+        {Qt::Key_PageUp, tab_page::recent, click_when(recent_previous_, shown)},
+        {Qt::Key_Left, tab_page::recent, recent_move(-1, 0)},
+        {Qt::Key_Right, tab_page::recent, recent_move(1, 0)},
+        {Qt::Key_Up, tab_page::recent, recent_move(0, -1)},
+        {Qt::Key_Down, tab_page::recent, recent_move(0, 1)},
+        {Qt::Key_Return, tab_page::recent, open_seen},
+        {Qt::Key_Enter, tab_page::recent, open_seen},
+        {Qt::Key_Space, tab_page::recent, open_seen},
+        {Qt::Key_Backspace, tab_page::recent, show_page(tab_page::grid)},
+        {Qt::Key_F5, tab_page::recent,
+         [this] {
+             show_recent();
+             return true;
+         }},
         {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S), tab_page::album,
          [this] {
              if (!browser_.album_open())
@@ -222,6 +241,9 @@ void MainWindow::set_focus_order() {
     order.insert(order.end(), favourite_slots_.begin(), favourite_slots_.end());
     order.push_back(favourites_previous_);
     order.push_back(favourites_next_);
+    order.push_back(recent_previous_);
+    order.insert(order.end(), recent_slots_.begin(), recent_slots_.end());
+    order.push_back(recent_next_);
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

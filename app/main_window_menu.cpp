@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 
+#include "app/favourite_actions.h"
 #include "app/ui_text.h"
 #include "net/http_cache.h"
 #include "work/jobs.h"
@@ -27,6 +28,17 @@ QMenu* MainWindow::open_program_menu(QPoint where) {
     });
     // Off with --no-cache: there is nothing to empty.
     clear_cache->setEnabled(!http_cache_folder().empty());
+    menu->addSeparator();
+    // Run after run; --private is the same for one run.
+    QAction* keep_none = menu->addAction(name("不记录历史(&P)"));
+    keep_none->setCheckable(true);
+    keep_none->setChecked(user_history().is_private());
+    connect(keep_none, &QAction::toggled, this, [](bool on) {
+        set_private_setting(on);
+        user_history().set_private(on);
+    });
+    menu->addAction(name("最近看过的相册(&H)"), this,
+                    [this] { tabs_->set_current_page(tab_page::recent); });
     menu->popup(where);
     return menu;
 }

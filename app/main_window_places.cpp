@@ -4,20 +4,32 @@
 
 #include "app/main_window.h"
 
+#include "app/favourite_actions.h"
 #include "app/ui_text.h"
 #include "browse/picture_saves.h"
 #include "toolkit/dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace lumikko {
 
-void MainWindow::go(View view, const Act& act) {
+void MainWindow::go(View view, const Act& act, Text thumbnail) {
     remember_focus();
-    if (const std::optional<Place> to = browser_.act(view, act))
-        history_.visit(*to);
+    const std::optional<Place> to = browser_.act(view, act);
+    if (!to)
+        return;
+    history_.visit(*to);
+    if (std::holds_alternative<OpenAlbum>(act))
+        album_thumbnail_ = std::move(thumbnail);
+}
+
+void MainWindow::open_listed(int n) {
+    go(View::album, browser_.listed_album(n), browser_.list_entry(n).thumbnail_url);
 }
 
 void MainWindow::remember_focus() {
@@ -53,6 +65,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             walk_history(button == Qt::BackButton);
             return true;
         }
+    }
+    // Delete in the search box's offers drops the highlighted search from those kept.
+    if (event->type() == QEvent::KeyPress && search_completer_ &&
+        watched == search_completer_->popup() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        const QModelIndex at = search_completer_->popup()->currentIndex();
+        if (at.isValid()) {
+            const QByteArray words = at.data().toString().toUtf8();
+            user_history().remove_search(std::string_view(words.constData(), words.size()));
+            refresh_searches();
+            search_completer_->complete();
+        }
+        return true;
     }
     return Form::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@
 #include "app/page_messages.h"
 #include "app/preview_window.h"
 #include "app/slot_menus.h"
+#include "app/studio_window.h"
 #include "app/ui_text.h"
 #include "picture/decoder.h"
 #include "toolkit/dialogs.h"
@@ -101,12 +102,21 @@ QMenu* MainWindow::open_avatar_menu(int k, QPoint where) {
                       else if (!in_preview)
                           copy_avatar(shown);
                   },
-                  has_picture};
+                  has_picture && (!in_preview || preview_->decodes())};
     items.copy_address = {[this, url] {
                               QApplication::clipboard()->setText(from_text(url));
                               tell(name("已复制图片地址"));
                           },
                           !url.empty()};
+    items.studio = {[this, shown, preview = preview_, in_preview] {
+                        if (in_preview && preview)
+                            preview->open_studio_window();
+                        else if (!in_preview)
+                            with_avatar_bytes(shown, [this](const Bytes& bytes) {
+                                open_studio(this, bytes, default_picture_name(preview_clock()));
+                            });
+                    },
+                    has_picture && (!in_preview || preview_->decodes())};
     items.save_page = {[this] { save_album_page(); }, album_open};
     items.save_album = {[this] {
                             const AlbumPlace& album = browser_.album_place();
@@ -128,7 +138,7 @@ QMenu* MainWindow::open_grid_menu(int n, QPoint where) {
     const Text& url = entry.album_url;
     const bool has_album = !url.empty();
     GridMenu items;
-    items.open = {[this, n] { go(View::album, browser_.listed_album(n)); }, has_album};
+    items.open = {[this, n] { open_listed(n); }, has_album};
     items.open_in_browser = {[url] { QDesktopServices::openUrl(QUrl(from_text(url))); },
                              has_album && web_address(url)};
     items.copy_address = {[this, url] {
@@ -163,7 +173,11 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
                 return;
             }
     }
-    // Anywhere else: the program's own menu.
+    // On the 最近 page its own menu; anywhere else the program's.
+    if (tabs_->current_page() == tab_page::recent && tabs_->geometry().contains(event->pos())) {
+        open_recent_menu(event->globalPos());
+        return;
+    }
     open_program_menu(event->globalPos());
 }
 
@@ -183,10 +197,16 @@ void MainWindow::with_avatar_bytes(int k, const std::function<void(const Bytes&)
 }
 
 void MainWindow::save_avatar(int k) {
-    with_avatar_bytes(k, [this](const Bytes& bytes) {
+    const TextArray& urls = browser_.album_picture_urls();
+    const Text url =
+        static_cast<std::size_t>(k) <= urls.size() ? urls[static_cast<std::size_t>(k - 1)] : Text();
+    with_avatar_bytes(k, [this, url](const Bytes& bytes) {
         const QString saved = save_picture_as(this, bytes);
-        if (!saved.isEmpty())
-            tell(name("已保存 %1").arg(saved));
+        if (saved.isEmpty())
+            return;
+        tell(name("已保存 %1").arg(saved));
+        user_history().record_saved({{url, bytes}});
+        show_album_stars();
     });
 }
 
@@ -294,6 +314,11 @@ void MainWindow::on_save_progress(const SaveProgress& progress) {
 }
 
 void MainWindow::on_save_finished(const SaveSummary& summary) {
+    std::vector<SavedDigest> saved;
+    for (const auto& [url, digest] : summary.pictures)
+        saved.push_back({url, digest});
+    user_history().record_saved_digests(saved);
+    show_album_stars();
     save_status_.clear();
     hide_panel(save_panel_);
     show_busy(tab_page::grid);

@@ -1,6 +1,8 @@
 #include "app/preview_window.h"
 
 #include "app/button_looks.h"
+#include "app/picture_drag.h"
+#include "app/studio_window.h"
 #include "app/ui_text.h"
 #include "picture/animation.h"
 #include "picture/decoder.h"
@@ -79,8 +81,20 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
                     plain_look(QStringLiteral("copy")), Qt::TabFocus,
                     {name("复制图片 (Ctrl+C)"), name("复制图片"), name("把这张头像复制到剪贴板")});
     connect(copy, &QAbstractButton::clicked, this, &PreviewWindow::copy_preview_picture);
+    copy_ = copy;
     large_->setAccessibleName(name("头像 160×160"));
     small_->setAccessibleName(name("头像 100×100"));
+    // The boxes are dragged out as the picture; the chrome moves the window.
+    set_free_move(true);
+    for (PictureBox* box : {large_, small_})
+        box->set_drag_source([this] { drag_picture(); });
+    // Why a picture shows no picture: over the free corner of the canvas.
+    reason_ = place(new QLabel(canvas), name("无法识别"), 224, 6, 146, 60);
+    reason_->setWordWrap(true);
+    reason_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    reason_->setStyleSheet(QStringLiteral("color: #b03030;"));
+    reason_->hide();
+    picture_name_ = default_picture_name(preview_clock());
     setTabOrder(save, copy);
     // Nothing holds the focus at first: a stray Enter saves nothing.
     setFocus(Qt::OtherFocusReason);
@@ -100,6 +114,7 @@ void PreviewWindow::set_picture(const Bytes& bytes) {
 void PreviewWindow::set_picture(Bytes bytes, const QImage& shown) {
     // Save and copy read the larger box's bytes; the smaller one needs none.
     small_->set_picture({}, shown);
+    show_decoded(!shown.isNull());
     const PictureFit fit = preview_fit(devicePixelRatioF());
     // The first frame shows at once; the frames of a picture that moves come
     // from a worker, as the slots' do.
@@ -113,6 +128,38 @@ void PreviewWindow::set_picture(Bytes bytes, const QImage& shown) {
             small_->play(frames);
         });
     large_->set_picture(std::move(bytes), shown);
+    if (!decodes_) {
+        large_->mark_broken();
+        small_->mark_broken();
+    }
+}
+
+void PreviewWindow::show_decoded(bool decodes) {
+    // 保存 still saves the site's bytes as they came; nothing else has a picture to use.
+    decodes_ = decodes;
+    copy_->setEnabled(decodes);
+    reason_->setText(decodes ? QString()
+                             : name("这张图片无法识别，不能复制或制作头像；仍可以保存原文件。"));
+    reason_->setVisible(!decodes);
+}
+
+void PreviewWindow::open_studio_window() {
+    if (!decodes_ || large_->picture().empty())
+        return;
+    auto* studio = open_studio(parentWidget(), large_->picture(), picture_name_, this);
+    connect(studio, &StudioWindow::told, this, &PreviewWindow::told);
+}
+
+void PreviewWindow::drag_picture() {
+    if (!decodes_)
+        return;
+    const Bytes& bytes = large_->picture();
+    // The file as a save writes it, the image as a copy gives it.
+    const std::string_view own = format_extension(sniff_format(bytes));
+    const QString file_name = picture_name_ + QStringLiteral(".") +
+                              (own.empty() ? QStringLiteral("jpg") : from_text(own));
+    run_picture_drag(this, picture_drag_data(decode_frame(bytes, large_->player().frame_index()),
+                                             bytes, file_name));
 }
 
 QString save_picture_as(QWidget* parent, const Bytes& bytes) {
@@ -120,8 +167,13 @@ QString save_picture_as(QWidget* parent, const Bytes& bytes) {
     const std::string_view own = format_extension(sniff_format(bytes));
     const QString extension =
         QStringLiteral(".") + (own.empty() ? QStringLiteral("jpg") : from_text(own));
-    QString folder = desktop_folder();
-    QString suggested = default_picture_name(preview_clock());
+    const QString path = save_bytes_as(parent, bytes, desktop_folder(),
+                                       default_picture_name(preview_clock()), extension);
+    return path.isEmpty() ? QString() : QFileInfo(path).fileName();
+}
+
+QString save_bytes_as(QWidget* parent, const Bytes& bytes, QString folder, QString suggested,
+                      const QString& extension) {
     for (;;) {
         const std::optional<QString> chosen =
             run_save_dialog(parent, folder, suggested, QStringLiteral("*") + extension.toUpper());
@@ -149,7 +201,7 @@ QString save_picture_as(QWidget* parent, const Bytes& bytes) {
                                    .arg(QDir::toNativeSeparators(path), file.errorString()));
             return {};
         }
-        return QFileInfo(path).fileName();
+        return QFileInfo(path).absoluteFilePath();
     }
 }
 
@@ -158,6 +210,7 @@ void PreviewWindow::save_preview_picture() {
     if (saved.isEmpty())
         return;
     Q_EMIT told(name("已保存 %1").arg(saved));
+    Q_EMIT picture_saved(large_->picture());
     close();
 }
 
@@ -174,6 +227,7 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
     static constexpr KeyBinding keys[] = {
         {QKeyCombination(Qt::ControlModifier, Qt::Key_S), &PreviewWindow::save_preview_picture},
         {QKeyCombination(Qt::ControlModifier, Qt::Key_C), &PreviewWindow::copy_preview_picture},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_E), &PreviewWindow::open_studio_window},
         {QKeyCombination(Qt::Key_Left), &PreviewWindow::step_back},
         {QKeyCombination(Qt::Key_Right), &PreviewWindow::step_on},
         {QKeyCombination(Qt::Key_Menu), &PreviewWindow::menu_at_centre},
@@ -218,10 +272,7 @@ void PreviewWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool copy_picture_to_clipboard(const QImage& image) {
-    if (image.isNull())
-        return false;
-    QGuiApplication::clipboard()->setImage(image);
-    return true;
+    return copy_image(image);
 }
 
 bool copy_picture_bytes(QWidget* parent, const Bytes& bytes) {
@@ -233,6 +284,8 @@ bool copy_picture_bytes(QWidget* parent, const Bytes& bytes) {
 }
 
 void PreviewWindow::copy_preview_picture() {
+    if (!decodes_)
+        return;
     // The clipboard gets the picture at its own size, decoded afresh from its
     // bytes: of a picture that moves, the frame shown.
     if (!copy_picture_to_clipboard(decode_frame(large_->picture(), large_->player().frame_index())))

@@ -9,6 +9,7 @@
 #include "work/jobs.h"
 
 #include <QDateTime>
+#include <QLabel>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,12 @@ QString desktop_folder();
 // written; empty when nothing was.
 QString save_picture_as(QWidget* parent, const Bytes& bytes);
 
+// The same with the dialog opening in `folder` with `suggested` and the
+// extension (with its dot) given; the full path of the file written, empty
+// when nothing was.
+QString save_bytes_as(QWidget* parent, const Bytes& bytes, QString folder, QString suggested,
+                      const QString& extension);
+
 // How much of a picture the preview shows at `pixel_ratio`: what its larger box
 // shows; the smaller one shrinks that.
 PictureFit preview_fit(qreal pixel_ratio);
@@ -49,6 +56,14 @@ public:
 
     void save_preview_picture();
     void copy_preview_picture();
+    // Ctrl+E: the studio (制作头像) for this picture, beside the preview.
+    void open_studio_window();
+    // Whether the picture shown decoded: copy and the studio need it.
+    bool decodes() const { return decodes_; }
+    // The name a save gives the picture (without extension): the studio's
+    // files are called after it. At first the single save's default name.
+    void set_picture_name(QString name) { picture_name_ = std::move(name); }
+    const QString& picture_name() const { return picture_name_; }
 
     // Ctrl+D runs `action` (keeping or dropping the avatar shown); the star
     // says whether it is kept.
@@ -60,13 +75,16 @@ public:
 Q_SIGNALS:
     // What became of a save or a copy, for the main window to say.
     void told(const QString& text);
+    // The picture was saved to a file, as the site gave it.
+    void picture_saved(const Bytes& bytes);
     // Left and Right, the mouse wheel: the previous (-1) or next (1) avatar.
     void step_requested(int step);
     // A right press, the Menu key or Shift+F10, at `where` (global).
     void menu_requested(QPoint where);
 
 protected:
-    // Ctrl+S saves, Ctrl+C copies; Esc closes, as in every form.
+    // Ctrl+S saves, Ctrl+C copies, Ctrl+E opens the studio; Esc closes, as in
+    // every form.
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -76,9 +94,15 @@ private:
     void step_on();
     void menu_at_centre();
     void favourite_key();
+    void drag_picture();
+    void show_decoded(bool decodes);
 
     PictureBox* large_ = nullptr; // 图片框1
     PictureBox* small_ = nullptr; // 图片框2
+    QWidget* copy_ = nullptr;
+    QLabel* reason_ = nullptr;
+    bool decodes_ = true;
+    QString picture_name_;
     // Decoding the frames of a picture that moves; what it hands back is
     // dropped once this window is gone or another picture is shown.
     JobLine frame_decodes_{this};
@@ -89,8 +113,8 @@ private:
 // not decode. True when copied.
 bool copy_picture_bytes(QWidget* parent, const Bytes& bytes);
 
-// Puts an image of the picture's own size on the clipboard; false when the
-// bytes do not decode.
+// Puts an image of the picture's own size on the clipboard, image/png first;
+// false when the bytes do not decode.
 bool copy_picture_to_clipboard(const QImage& image);
 
 } // namespace lumikko

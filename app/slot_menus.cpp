@@ -39,6 +39,7 @@ QMenu* make_avatar_menu(QWidget* parent, const AvatarMenu& items) {
     add_item(menu, name("保存图片(&S)…"), items.save, QKeySequence(Qt::CTRL | Qt::Key_S));
     add_item(menu, name("复制图片(&C)"), items.copy, QKeySequence(Qt::CTRL | Qt::Key_C));
     add_item(menu, name("复制图片地址(&L)"), items.copy_address);
+    add_item(menu, name("制作头像(&E)…"), items.studio, QKeySequence(Qt::CTRL | Qt::Key_E));
     menu->addSeparator();
     add_item(menu, name("保存本页全部(&P)…"), items.save_page,
              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));

@@ -23,6 +23,7 @@ struct AvatarMenu {
     MenuItem save;
     MenuItem copy;
     MenuItem copy_address;
+    MenuItem studio; // 制作头像
     MenuItem save_page;
     MenuItem save_album;
 };

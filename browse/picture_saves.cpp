@@ -4,6 +4,7 @@
 #include "browse/picture_files.h"
 #include "browse/places.h"
 #include "browse/site_pages.h"
+#include "picture/format.h"
 #include "work/jobs.h"
 
 #include <QDir>
@@ -125,6 +126,7 @@ bool save_one_picture(SaveSummary& summary, const Text& url, const FetchResult& 
         return false;
     }
     ++(saved.outcome == SavedFile::Outcome::written ? summary.saved : summary.skipped);
+    summary.pictures.emplace_back(url, picture_digest(fetched.body));
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace lumikko {
@@ -51,6 +53,9 @@ struct SaveSummary {
     bool stopped = false;
     // The folder cannot be written (read-only, full disk): the save ended there.
     bool write_stopped = false;
+    // Each picture now in the folder, written or found there: its address and
+    // picture_digest, for the marks of pictures saved before.
+    std::vector<std::pair<Text, std::string>> pictures;
 };
 
 struct SaveWatcher {

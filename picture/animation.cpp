@@ -24,12 +24,18 @@ long long pixels(QSize size) {
     return static_cast<long long>(size.width()) * size.height();
 }
 
+int shown_delay(int delay_ms) {
+    return delay_ms < min_frame_delay_ms ? default_frame_delay_ms : delay_ms;
+}
+
+} // namespace
+
 // The reader of a picture with more than one frame, once its declared size and
 // frame count have passed the limits; null otherwise.
-struct FrameSource {
-    explicit FrameSource(const Bytes& bytes)
+struct FrameReader::Source {
+    explicit Source(const Bytes& bytes)
         : source(bytes) {
-        if (!source.ok() || !source.reader().supportsAnimation())
+        if (read_as_still(bytes) || !source.ok() || !source.reader().supportsAnimation())
             return;
         count = source.reader().imageCount();
         const QSize declared = source.declared();
@@ -56,11 +62,33 @@ struct FrameSource {
     bool ok = false;
 };
 
-int shown_delay(int delay_ms) {
-    return delay_ms < min_frame_delay_ms ? default_frame_delay_ms : delay_ms;
+FrameReader::FrameReader(const Bytes& bytes)
+    : source_(std::make_unique<Source>(bytes)) {}
+
+FrameReader::~FrameReader() = default;
+
+bool FrameReader::ok() const {
+    return source_->ok;
 }
 
-} // namespace
+int FrameReader::count() const {
+    return source_->count;
+}
+
+int FrameReader::loops() const {
+    return source_->source.reader().loopCount();
+}
+
+QImage FrameReader::next(int& delay_ms) {
+    if (!source_->ok)
+        return {};
+    QImage frame = source_->next();
+    // Read after the frame: Qt gives the delay of the frame just read.
+    delay_ms = source_->source.reader().nextImageDelay();
+    if (frame.isNull())
+        return {};
+    return frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 std::size_t Animation::bytes() const {
     return std::accumulate(frames.begin(), frames.end(), std::size_t{0},
@@ -70,9 +98,9 @@ std::size_t Animation::bytes() const {
 }
 
 Animation decode_animation(const Bytes& bytes, PictureFit fit, std::stop_token stop) {
-    if (bytes.empty() || stop.stop_requested() || read_as_still(bytes))
+    if (bytes.empty() || stop.stop_requested())
         return {};
-    FrameSource source(bytes);
+    FrameReader::Source source(bytes);
     if (!source.ok)
         return {};
     const QSize shown = wanted_size(source.source.declared(), fit);
@@ -103,9 +131,7 @@ Animation decode_animation(const Bytes& bytes, PictureFit fit, std::stop_token s
 QImage decode_frame(const Bytes& bytes, int index, std::stop_token stop) {
     if (index <= 0)
         return decode_picture(bytes, {}, stop);
-    if (read_as_still(bytes))
-        return {};
-    FrameSource source(bytes);
+    FrameReader::Source source(bytes);
     if (!source.ok || index >= source.count)
         return {};
     QImage frame;

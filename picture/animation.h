@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <cstddef>
+#include <memory>
 #include <stop_token>
 #include <vector>
 
@@ -41,6 +42,36 @@ struct Animation {
 // on the declared size before any frame, and on every frame), passes one of the
 // budgets above, or the stop was requested.
 Animation decode_animation(const Bytes& bytes, PictureFit fit = {}, std::stop_token stop = {});
+
+// The frames of a picture with more than one frame at its own size, read in
+// order, each with the delay its file gives it: for work on every frame that
+// keeps none of them whole. Bounded by the picture limits, max_animation_frames
+// and max_animation_work_pixels (not by max_animation_bytes: the caller keeps
+// what it makes of the frames, and bounds that).
+class FrameReader {
+public:
+    // `bytes` must outlive the reader.
+    explicit FrameReader(const Bytes& bytes);
+    ~FrameReader();
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+
+    // False for a still picture, bytes that do not decode, or an animation past
+    // the limits by what it declares.
+    bool ok() const;
+    int count() const;
+    // Times it plays through; -1 for ever.
+    int loops() const;
+    // The next frame (ARGB32 premultiplied) and its delay as written; null at the
+    // end, or when a frame passes the limits.
+    QImage next(int& delay_ms);
+
+    // What it reads with (animation.cpp's decoders share it).
+    struct Source;
+
+private:
+    std::unique_ptr<Source> source_;
+};
 
 // Frame `index` (from 0) of the picture at its own size, for the clipboard; for
 // a still picture, index 0 is the picture. Null when it does not decode or

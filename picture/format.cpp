@@ -1,5 +1,7 @@
 #include "picture/format.h"
 
+#include <QCryptographicHash>
+
 namespace lumikko {
 
 PictureFormat sniff_format(std::string_view bytes) {
@@ -34,6 +36,13 @@ std::string_view format_extension(PictureFormat format) {
         break;
     }
     return {};
+}
+
+std::string picture_digest(std::string_view bytes) {
+    const QByteArray hash =
+        QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                 QCryptographicHash::Sha256);
+    return {hash.constData(), static_cast<std::size_t>(hash.size())};
 }
 
 } // namespace lumikko

@@ -1,9 +1,8 @@
 #include "store/history.h"
 
+#include "picture/format.h"
 #include "store/schema.h"
 
-#include <QByteArrayView>
-#include <QCryptographicHash>
 #include <QDateTime>
 
 #include <sqlite3.h>
@@ -21,13 +20,6 @@ std::int64_t now_ms() {
 }
 
 } // namespace
-
-std::string picture_digest(std::string_view bytes) {
-    const QByteArray hash =
-        QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                 QCryptographicHash::Sha256);
-    return {hash.constData(), static_cast<std::size_t>(hash.size())};
-}
 
 namespace {
 

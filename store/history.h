@@ -34,11 +34,8 @@ struct SavedPicture {
 // The same, its bytes already digested (on the worker that saved them).
 struct SavedDigest {
     Text picture_url;
-    std::string sha256; // picture_digest of the bytes
+    std::string sha256; // picture_digest of the bytes (picture/format.h)
 };
-
-// The SHA-256 of a picture's bytes, as the saved marks keep it; any thread.
-std::string picture_digest(std::string_view bytes);
 
 inline constexpr int max_recent_albums = 500;
 // A page of the 最近 grid: as many as the list grid's slots.

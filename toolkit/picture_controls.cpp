@@ -5,6 +5,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFile>
 #include <QFontMetrics>
@@ -65,8 +66,8 @@ void paint_tick(QPainter& painter, const QRect& area) {
     painter.setBrush(QColor(255, 255, 255, 230));
     painter.drawEllipse(centre, 8, 8);
     painter.setPen(QPen(QColor(30, 140, 60), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(QPolygonF({centre + QPointF(-4, 0), centre + QPointF(-1, 3.5),
-                                    centre + QPointF(4.5, -3.5)}));
+    painter.drawPolyline(QPolygonF(
+        {centre + QPointF(-4, 0), centre + QPointF(-1, 3.5), centre + QPointF(4.5, -3.5)}));
     painter.restore();
 }
 
@@ -366,12 +367,14 @@ PictureBox::PictureBox(QWidget* parent, QColor background)
 
 void PictureBox::set_picture(Bytes bytes) {
     player_->clear();
+    broken_ = false;
     picture_.set(std::move(bytes));
     update();
 }
 
 void PictureBox::set_picture(Bytes bytes, QImage decoded) {
     player_->clear();
+    broken_ = false;
     picture_.set(std::move(bytes), std::move(decoded));
     update();
 }
@@ -389,11 +392,23 @@ void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), background_);
     const QImage& image = shown_image();
+    if (broken_)
+        paint_broken_mark(painter, rect());
     if (image.isNull() || width() <= 0 || height() <= 0)
         return;
     painter.drawPixmap(rect(), scaled_.get(image, size(), devicePixelRatioF()));
     if (starred_)
         paint_star(painter, rect());
+}
+
+void PictureBox::mark_broken() {
+    broken_ = true;
+    update();
+}
+
+void PictureBox::set_drag_source(std::function<void()> start_drag) {
+    start_drag_ = std::move(start_drag);
+    press_.reset();
 }
 
 void PictureBox::set_starred(bool on) {
@@ -405,7 +420,27 @@ void PictureBox::set_starred(bool on) {
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() == Qt::LeftButton)
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (start_drag_)
+        press_ = event->position().toPoint();
+    else
         start_window_move(this, event);
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (!press_ || !(event->buttons() & Qt::LeftButton) || !start_drag_)
+        return;
+    if ((event->position().toPoint() - *press_).manhattanLength() <
+        QApplication::startDragDistance())
+        return;
+    press_.reset();
+    start_drag_();
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    press_.reset();
 }
 } // namespace lumikko

@@ -11,6 +11,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QPainter;
 
 namespace lumikko {
@@ -158,7 +161,7 @@ PictureButton* make_button(QWidget* parent, const QString& object_name, const QR
                            const ButtonLook& look, Qt::FocusPolicy focus, const ButtonTexts& texts);
 
 // A box that stretches its picture over its whole area, on a background colour.
-// A left-button press on it moves the window.
+// A left-button press on it moves the window, unless it is a drag source.
 class PictureBox : public QWidget {
     Q_OBJECT
 public:
@@ -171,13 +174,21 @@ public:
     const QImage& image() const { return picture_.image(); }
     const QImage& shown_image() const;
     const AnimationPlayer& player() const { return *player_; }
-    // As on a Canvas.
+    // As on a Canvas. Setting a picture clears the mark.
     void set_starred(bool on);
     bool starred() const { return starred_; }
+    void mark_broken();
+    bool broken() const { return broken_; }
+    // With a drag source, the left button held down and moved past the
+    // desktop's drag distance runs `start_drag` (once per press) instead of
+    // moving the window.
+    void set_drag_source(std::function<void()> start_drag);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QColor background_;
@@ -185,5 +196,8 @@ private:
     ScaledPicture scaled_;
     AnimationPlayer* player_;
     bool starred_ = false;
+    bool broken_ = false;
+    std::function<void()> start_drag_;
+    std::optional<QPoint> press_; // where a press that may become a drag began
 };
 } // namespace lumikko

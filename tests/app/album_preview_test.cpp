@@ -391,13 +391,18 @@ private Q_SLOTS:
         const QImage copied = QGuiApplication::clipboard()->image();
         QCOMPARE(copied.size(), QSize(152, 141)); // the picture's own size, not 160x160
 
-        // Bytes that are no picture copy nothing, and the user hears of it.
+        // Bytes that are no picture copy nothing: the preview says so as it
+        // opens, and its copy button is disabled.
         QStringList told;
         set_message_dialog([&](QWidget*, const QString& text) { told << text; });
         window->avatar_slot(3)->set_picture(Bytes("not a picture"));
         preview = open_preview_of(3);
+        QVERIFY(preview->findChild<QLabel*>(name("无法识别"))->isVisible());
+        QVERIFY(!preview->findChild<PictureButton*>(name("图形按钮4"))->isEnabled());
         QTest::mouseClick(preview->findChild<PictureButton*>(name("图形按钮4")), Qt::LeftButton);
-        QCOMPARE(told.size(), 1);
+        QTest::keyClick(preview, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(told.size(), 0);
+        QTest::keyClick(preview, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!window->preview(), wait_ms);
         QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(152, 141));
     }

@@ -531,7 +531,7 @@ private Q_SLOTS:
         QStringList expected{name("透明标签3")};
         for (int i = 1; i <= 7; ++i)
             expected << name("漫画按钮%1").arg(i);
-        expected << name("收藏") << name("上一页");
+        expected << name("收藏") << name("最近") << name("上一页");
         for (int n = 1; n <= 18; ++n)
             expected << name("画板%1").arg(n);
         expected << name("下一页") << name("透明标签3");
@@ -555,7 +555,7 @@ private Q_SLOTS:
         press(Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget()->objectName(), name("下一页"));
         w->tabs()->set_current_page(2);
-        control("收藏")->setFocus();
+        control("最近")->setFocus();
         QStringList tags;
         for (int i = 0; i < 14; ++i) {
             press(Qt::Key_Tab);

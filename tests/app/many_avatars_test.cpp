@@ -158,22 +158,24 @@ private Q_SLOTS:
 
         // Avatars before an album is open: the sample pictures have no address
         // and belong to no album.
-        const char* avatar_texts[] = {
-            "预览(&V)", "保存图片(&S)…",     "复制图片(&C)",      "复制图片地址(&L)",
-            "-",        "保存本页全部(&P)…", "保存整个相册(&A)…", "-",
-            "收藏(&F)"};
+        const char* avatar_texts[] = {"预览(&V)",          "保存图片(&S)…",     "复制图片(&C)",
+                                      "复制图片地址(&L)",  "制作头像(&E)…",     "-",
+                                      "保存本页全部(&P)…", "保存整个相册(&A)…", "-",
+                                      "收藏(&F)"};
         QMenu* sample = window->open_avatar_menu(1, window->mapToGlobal(QPoint(200, 100)));
         std::vector<Item> got = items(sample);
         QCOMPARE(got.size(), std::size(avatar_texts));
         for (std::size_t i = 0; i < got.size(); ++i)
             QCOMPARE(got[i].text, name(avatar_texts[i]));
-        const bool sample_states[] = {true, true, true, false, false, false, false, false, false};
+        const bool sample_states[] = {true,  true,  true,  false, true,
+                                      false, false, false, false, false};
         for (std::size_t i = 0; i < got.size(); ++i)
             if (!got[i].text.startsWith(u'-'))
                 QCOMPARE(got[i].enabled, sample_states[i]);
         QCOMPARE(sample->defaultAction()->text(), name("预览(&V)"));
         QCOMPARE(action(sample, "保存图片(&S)…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
         QCOMPARE(action(sample, "复制图片(&C)")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+        QCOMPARE(action(sample, "制作头像(&E)…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
         QCOMPARE(action(sample, "保存本页全部(&P)…")->shortcut(),
                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
         sample->close();
@@ -182,8 +184,9 @@ private Q_SLOTS:
         // saved or copied, but its address is there.
         open_album(1);
         window->avatar_slot(2)->mark_broken();
-        const bool album_states[] = {true, true, true, true, false, true, true, false, true};
-        const bool broken_states[] = {false, false, false, true, false, true, true, false, false};
+        const bool album_states[] = {true, true, true, true, true, false, true, true, false, true};
+        const bool broken_states[] = {false, false, false, true,  false,
+                                      false, true,  true,  false, false};
         QMenu* shown = window->open_avatar_menu(1, window->mapToGlobal(QPoint(200, 100)));
         QMenu* broken = window->open_avatar_menu(2, window->mapToGlobal(QPoint(200, 100)));
         for (std::size_t i = 0; i < std::size(avatar_texts); ++i) {
@@ -200,7 +203,8 @@ private Q_SLOTS:
         QVERIFY(window->preview());
         QMenu* in_preview = window->open_avatar_menu(0, window->mapToGlobal(QPoint(200, 100)));
         QCOMPARE(in_preview->actions().front()->text(), name("保存图片(&S)…"));
-        QCOMPARE(in_preview->actions().size(), 8);
+        QCOMPARE(in_preview->actions().size(), 9);
+        QVERIFY(action(in_preview, "制作头像(&E)…")->isEnabled());
         in_preview->close();
     }
 

@@ -44,8 +44,9 @@ TEST(CommandLine, OptionsAreRead) {
         EXPECT_EQ(read.status, c.status);
         EXPECT_EQ(read.cache, c.cache);
         EXPECT_EQ(read.platform, c.platform);
-        if (read.run)
+        if (read.run) {
             EXPECT_EQ(read.keep_history, c.keep_history);
+        }
     }
 }
 

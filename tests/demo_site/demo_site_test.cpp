@@ -1,6 +1,7 @@
 #include "tests/demo_site/decode.h"
 #include "tools/demo-site/avatar_drawing.h"
 #include "tools/demo-site/demo_site.h"
+#include "tools/demo-site/pictures.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -413,9 +414,65 @@ TEST_F(DemoSiteTest, AvatarSizesAcrossAlbums) {
     for (int id = first_album_id; id < first_album_id + 20; ++id) {
         const Album a = album(id);
         for (int k = 1; k <= a.images_per_page[0]; ++k)
-            sizes.insert(avatar_spec(id, 1, k).width);
+            if (const PictureSpec spec = avatar_spec(id, 1, k); spec.framing == Framing::square) {
+                EXPECT_EQ(spec.width, spec.height);
+                sizes.insert(spec.width);
+            }
     }
     EXPECT_EQ(sizes, (std::set<int>{100, 150, 200}));
+}
+
+TEST_F(DemoSiteTest, SomeAlbumsHoldPhotosToCrop) {
+    struct Seen {
+        int albums = 0;
+        std::set<std::pair<int, int>> sizes;
+        std::set<Framing> framings;
+    } seen;
+    for (int id = first_album_id; id < first_album_id + 30; ++id) {
+        const Album a = album(id);
+        bool photos = false;
+        for (int k = 1; k <= a.images_per_page[0]; ++k) {
+            const PictureSpec spec = avatar_spec(id, 1, k);
+            if (spec.framing == Framing::square)
+                continue;
+            photos = true;
+            EXPECT_NE(spec.format, PictureFormat::gif) << id;
+            seen.sizes.insert({spec.width, spec.height});
+            seen.framings.insert(spec.framing);
+            // Served at the size the spec gives, in its own format.
+            const Reply r = get(avatar_path(id, 1, k));
+            ASSERT_EQ(r.status, 200);
+            const auto image = spec.format == PictureFormat::png ? test::decode_png(r.body)
+                                                                 : test::decode_jpeg(r.body);
+            ASSERT_TRUE(image.has_value()) << id << " " << k;
+            EXPECT_EQ(image->width, spec.width);
+            EXPECT_EQ(image->height, spec.height);
+        }
+        seen.albums += photos ? 1 : 0;
+        // The thumbnail stays square; an album of photos keeps its animated avatars.
+        EXPECT_EQ(thumbnail_spec(id).width, thumbnail_spec(id).height);
+    }
+    EXPECT_GT(seen.albums, 2);
+    EXPECT_LT(seen.albums, 30);
+    EXPECT_EQ(seen.sizes, (std::set<std::pair<int, int>>{{320, 240}, {240, 320}, {360, 240}}));
+    EXPECT_EQ(seen.framings.size(), 3u);
+}
+
+TEST(DemoPhotos, SubjectInTheMiddleOrAside) {
+    // The subject's disc differs from the landscape behind it: where it lies
+    // the photo differs from the bare landscape.
+    const std::uint64_t seed = 77;
+    const std::string scene = draw_photo(360, 240, Style::face, seed, false);
+    const std::string aside = draw_photo(360, 240, Style::face, seed, true);
+    const auto pixel = [](const std::string& rgb, int x, int y) {
+        return rgb.substr(static_cast<std::size_t>(y * 360 + x) * 3, 3);
+    };
+    // (60, 60) is in the subject only when it is aside, (250, 120) only when
+    // it is in the middle; behind both is the same landscape.
+    EXPECT_NE(pixel(scene, 60, 60), pixel(aside, 60, 60));
+    EXPECT_NE(pixel(scene, 250, 120), pixel(aside, 250, 120));
+    EXPECT_EQ(pixel(scene, 350, 230), pixel(aside, 350, 230));
+    EXPECT_EQ(scene.size(), std::size_t{360} * 240 * 3);
 }
 
 // ---- forum -----------------------------------------------------------------------------

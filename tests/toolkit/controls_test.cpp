@@ -5,6 +5,7 @@
 #include "toolkit/picture_controls.h"
 #include "toolkit/tab_control.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace lumikko {
 namespace {
@@ -203,6 +205,57 @@ TEST(PictureBox, LeftPressMovesTheWindow) {
     const QPoint after = window->pos();
     QTest::mouseMove(window->windowHandle(), QPoint(20, 20));
     EXPECT_EQ(window->pos(), after);
+}
+
+TEST(PictureBox, ADragSourceDragsInsteadOfMovingTheWindow) {
+    auto window = std::make_unique<Form>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false); // owned here
+    window->resize(200, 200);
+    window->move(100, 100);
+    auto* box = new PictureBox(window.get(), Qt::darkGray);
+    box->setGeometry(0, 0, 68, 200);
+    int drags = 0;
+    box->set_drag_source([&] { ++drags; });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    const QPoint start = window->pos();
+    const int distance = QApplication::startDragDistance();
+    struct Case {
+        QPoint to;
+        int drags;
+    };
+    // Short of the drag distance nothing happens; past it one drag starts, and
+    // moving on while the button stays down starts no other.
+    for (const Case& c : std::vector<Case>{{QPoint(10 + distance - 1, 10), 0},
+                                           {QPoint(10 + distance + 1, 10), 1},
+                                           {QPoint(40, 60), 1}}) {
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(window->windowHandle(), c.to);
+        if (c.to == QPoint(40, 60))
+            QTest::mouseMove(window->windowHandle(), c.to + QPoint(10, 10));
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, c.to);
+        EXPECT_EQ(drags, c.drags) << c.to.x() << "," << c.to.y();
+        drags = 0;
+        EXPECT_EQ(window->pos(), start);
+    }
+}
+
+TEST(PictureBox, BrokenMarkUntilAPictureComes) {
+    PictureBox box(nullptr, QColor(243, 243, 243));
+    box.resize(100, 100);
+    const QColor background(243, 243, 243);
+    EXPECT_EQ(grab(box).pixel(50, 50), background.rgb());
+    box.mark_broken();
+    EXPECT_TRUE(box.broken());
+    const Shot marked = grab(box);
+    int other = 0;
+    for (int y = 35; y < 65; ++y)
+        for (int x = 35; x < 65; ++x)
+            other += marked.pixel(x, y) != background.rgb();
+    EXPECT_GT(other, 40);
+    box.set_picture(encode(filled({20, 20}, blue), "PNG"));
+    EXPECT_FALSE(box.broken());
 }
 
 TEST(PictureButton, ClicksOnlyWhileEnabledEvenWithoutPictures) {

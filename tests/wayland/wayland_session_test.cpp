@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/preview_window.h"
+#include "app/studio_window.h"
 #include "app/ui_text.h"
 #include "net/http.h"
 #include "net/origins.h"
@@ -189,7 +190,8 @@ private Q_SLOTS:
         const auto types =
             run_beside_event_loop(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
         QVERIFY2(types, "wl-paste --list-types failed");
-        QVERIFY2(types->split('\n').contains("image/png"), types->constData());
+        // Offered first: Weston's clipboard keeps only the first type it is offered.
+        QVERIFY2(types->split('\n').value(0) == "image/png", types->constData());
         const auto png = run_beside_event_loop(
             QStringLiteral("wl-paste"), {QStringLiteral("--type"), QStringLiteral("image/png")});
         QVERIFY2(png, "wl-paste --type image/png failed");
@@ -198,12 +200,58 @@ private Q_SLOTS:
         QCOMPARE(pasted.size(), avatar.size());
     }
 
+    void the_studio_copies_its_result_as_a_png() {
+        if (!compositor_has_seat())
+            QSKIP("this Weston has no seat, so no clipboard (Weston's headless backend)");
+        PreviewWindow* preview = preview_of_first_avatar();
+        QVERIFY(preview);
+        preview->activateWindow();
+        QTest::keyClick(preview, Qt::Key_E, Qt::ControlModifier);
+        StudioWindow* studio = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* s = qobject_cast<StudioWindow*>(w); s && s->ready())
+                        studio = s;
+                return studio != nullptr;
+            },
+            wait_ms));
+        studio->set_result_size(100);
+        studio->set_round(true);
+        // The compositor takes a new selection only with the serial of a newer input event
+        // than the last selection's: the keys are pressed for real, through the X server
+        // under Weston, on the studio that has the keyboard.
+        studio->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(studio, wait_ms));
+        QProcessEnvironment x11;
+        x11.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("LUMIKKO_TEST_X_DISPLAY"));
+        QVERIFY(run_beside_event_loop(QStringLiteral("xdotool"),
+                                      {QStringLiteral("key"), QStringLiteral("ctrl+c")}, x11));
+
+        const auto types =
+            run_beside_event_loop(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
+        QVERIFY2(types, "wl-paste --list-types failed");
+        QVERIFY2(types->split('\n').value(0) == "image/png", types->constData());
+        const auto png = run_beside_event_loop(
+            QStringLiteral("wl-paste"), {QStringLiteral("--type"), QStringLiteral("image/png")});
+        QVERIFY2(png, "wl-paste --type image/png failed");
+        const QImage pasted = QImage::fromData(*png, "PNG");
+        QCOMPARE(pasted.size(), QSize(100, 100));
+        QCOMPARE(qAlpha(pasted.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(pasted.pixel(50, 50)), 255);
+        QPointer<StudioWindow> closing(studio);
+        studio->close();
+        preview->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->preview() && !closing, wait_ms);
+    }
+
     void a_press_on_the_chrome_asks_the_compositor_to_move_the_window() {
         if (!compositor_has_seat())
             QSKIP("this Weston has no seat, so no pointer to move a window with");
         MainWindow* w = window_with_hot_list();
         QVERIFY(w);
-        QWidget* side_bar = w->findChild<QWidget*>(name("图片框1"));
+        // The label of where one is, low on the side bar: chrome, which moves the window.
+        QWidget* side_bar = w->findChild<QWidget*>(name("位置标签"));
         QVERIFY(side_bar);
 
         // Real pointer input, through the X server under Weston.
@@ -222,9 +270,7 @@ private Q_SLOTS:
         // the desktop beside the window, in its bottom right corner (see below).
         QVERIFY(move_to(QPoint(1000, 700)));
         QVERIFY(move_to(QPoint(759, 599)));
-        // The side bar below its buttons and the label of where one is: chrome, which moves
-        // the window.
-        const QPoint on_side_bar = side_bar->mapTo(w, QPoint(34, 505));
+        const QPoint on_side_bar = side_bar->mapTo(w, side_bar->rect().center());
 
         // A Wayland client is not told where its window is; the pointer tells. The script makes
         // Weston's screen only a little larger than the window, so that points near its middle

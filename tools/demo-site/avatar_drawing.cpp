@@ -574,6 +574,32 @@ std::string draw_avatar(int width, int height, Style style, std::uint64_t seed) 
     return canvas.rgb();
 }
 
+std::string draw_photo(int width, int height, Style style, std::uint64_t seed, bool off_centre) {
+    std::string rgb = draw_avatar(width, height, Style::landscape, mix(seed, fnv1a("scene")));
+    const int side = std::min(width, height) * 3 / 4;
+    const std::string subject = draw_avatar(side, side, style, seed);
+    const int left = off_centre ? width / 12 : (width - side) / 2;
+    const int top = off_centre ? height / 12 : (height - side) / 2;
+    const float radius = static_cast<float>(side) / 2;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            // A soft edge of about a pixel round the subject's disc.
+            const float d = std::hypot(static_cast<float>(x) + 0.5f - radius,
+                                       static_cast<float>(y) + 0.5f - radius);
+            const float cover = clamp01(radius - d);
+            if (cover <= 0)
+                continue;
+            const std::size_t from = (static_cast<std::size_t>(y) * side + x) * 3;
+            const std::size_t to = (static_cast<std::size_t>(top + y) * width + left + x) * 3;
+            for (int c = 0; c < 3; ++c) {
+                const float a = static_cast<unsigned char>(rgb[to + c]);
+                const float b = static_cast<unsigned char>(subject[from + c]);
+                rgb[to + c] = static_cast<char>(std::lround(a + (b - a) * cover));
+            }
+        }
+    return rgb;
+}
+
 MovingAvatar draw_moving_avatar(int width, int height, Style style, std::uint64_t seed) {
     const std::string still = draw_avatar(width, height, style, seed);
     Rng rng(mix(seed, fnv1a("moving")));

@@ -14,6 +14,11 @@ namespace lumikko::demo {
 // The avatar, width x height: RGB, 8 bits a channel, row after row.
 std::string draw_avatar(int width, int height, Style style, std::uint64_t seed);
 
+// A photo that is not square: a landscape filling width x height, and the
+// avatar of `style` in a round frame, three quarters of the shorter side, in
+// the middle or (off_centre) towards the top-left corner, for cropping.
+std::string draw_photo(int width, int height, Style style, std::uint64_t seed, bool off_centre);
+
 // The same avatar with a bright disc going round it: animated_avatar_frames
 // frames, each shown delay_ms (100 to 200 ms).
 struct MovingAvatar {

@@ -38,6 +38,12 @@ bool moving_avatar(int album_id, int index) {
     return moving_album(album_id) && index % 4 == 2;
 }
 
+// Albums of photos that are not square, to be cropped: their stills take
+// turns at a landscape, a portrait and a landscape with its subject aside.
+bool photo_album(int album_id) {
+    return mix(fnv1a("photos"), static_cast<std::uint64_t>(album_id)) % 4 == 1;
+}
+
 bool moving_thumbnail(int album_id) {
     return moving_album(album_id) && album_id % 2 == 0;
 }
@@ -88,6 +94,15 @@ PictureSpec avatar_spec(int album_id, int page, int index) {
     // Decided apart from the draws above, so the still avatars stay as they were.
     if (moving_avatar(album_id, index))
         spec.format = PictureFormat::gif;
+    else if (photo_album(album_id)) {
+        constexpr std::array<Framing, 3> framings{Framing::landscape, Framing::portrait,
+                                                  Framing::off_centre};
+        spec.framing = framings[static_cast<std::size_t>(index % 3)];
+        spec.width = spec.framing == Framing::portrait    ? 240
+                     : spec.framing == Framing::landscape ? 320
+                                                          : 360;
+        spec.height = spec.framing == Framing::portrait ? 320 : 240;
+    }
     return spec;
 }
 
@@ -95,6 +110,7 @@ PictureSpec thumbnail_spec(int album_id) {
     Rng rng(mix(fnv1a("thumb"), static_cast<std::uint64_t>(album_id)));
     constexpr std::array sizes{120, 120, 120, 120, 150, 160, 180};
     PictureSpec spec = avatar_spec(album_id, 1, 1);
+    spec.framing = Framing::square;
     spec.format = rng.below(4) == 0 ? PictureFormat::png : PictureFormat::jpeg;
     spec.width = spec.height = sizes[rng.below(sizes.size())];
     if (moving_thumbnail(album_id))
@@ -147,7 +163,10 @@ std::string picture(const PictureSpec& spec) {
         return encode_gif(moving.frames, spec.width, spec.height,
                           std::vector<int>(moving.frames.size(), moving.delay_ms), true);
     }
-    const std::string rgb = draw_avatar(spec.width, spec.height, spec.style, spec.seed);
+    const std::string rgb = spec.framing == Framing::square
+                                ? draw_avatar(spec.width, spec.height, spec.style, spec.seed)
+                                : draw_photo(spec.width, spec.height, spec.style, spec.seed,
+                                             spec.framing == Framing::off_centre);
     return spec.format == PictureFormat::png ? encode_png(rgb, spec.width, spec.height)
                                              : encode_jpeg(rgb, spec.width, spec.height);
 }

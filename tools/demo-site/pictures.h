@@ -14,11 +14,16 @@ namespace lumikko::demo {
 
 enum class PictureFormat { jpeg, png, gif };
 
+// How an avatar is framed: most are square; the photos of some albums are not,
+// and some of those have their subject off-centre.
+enum class Framing { square, landscape, portrait, off_centre };
+
 struct PictureSpec {
     PictureFormat format = PictureFormat::jpeg;
     int width = 0;
     int height = 0;
     Style style = Style::face;
+    Framing framing = Framing::square;
     std::uint64_t seed = 0; // what is drawn; the thumbnail shares its album's first avatar's seed
 };
 
@@ -27,6 +32,8 @@ struct PictureSpec {
 std::string thumbnail_path(int album_id);
 // "/pic/<album>/<page>_<index>.jpg|png|gif" (index from 1): 200x200 mostly, some 100 or
 // 150. In a third of the albums every fourth avatar (from the second) is an animated GIF.
+// In a quarter of the albums the stills are photos: 320x240, 240x320, or 360x240 with the
+// subject off-centre.
 std::string avatar_path(int album_id, int page, int index);
 
 PictureSpec thumbnail_spec(int album_id);
