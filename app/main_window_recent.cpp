@@ -71,7 +71,7 @@ void MainWindow::show_recent() {
         // A title from the site is never read as markup.
         const QString title = from_text(album.title);
         const QString tip = name("%1\n上次看到第 %2 页").arg(title).arg(album.page);
-        slot->setToolTip(Qt::convertFromPlainText(tip));
+        slot->setToolTip(Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip) : tip);
         slot->setAccessibleName(name("看过的相册 %1：%2").arg(i + 1).arg(title));
         slot->show();
         thumbnails.push_back(album.thumbnail_url);
