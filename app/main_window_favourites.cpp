@@ -258,9 +258,8 @@ std::unique_ptr<QMenu> MainWindow::favourite_menu(int k) {
     };
     menu->addAction(name("预览(&V)"), this, [this, k] { open_favourite(k); });
     menu->addAction(name("保存图片(&S)…"), this, [this, bytes] {
-        const QString saved = save_picture_as(this, bytes());
-        if (!saved.isEmpty())
-            tell(name("已保存 %1").arg(saved));
+        save_picture_as(this, bytes(),
+                        [this](const QString& saved) { tell(name("已保存 %1").arg(saved)); });
     });
     menu->addAction(name("复制图片(&C)"), this, [this, bytes] {
         if (copy_picture_bytes(this, bytes()))

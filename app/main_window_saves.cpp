@@ -184,9 +184,8 @@ void MainWindow::with_avatar_bytes(int k, const std::function<void(const Bytes&)
 
 void MainWindow::save_avatar(int k) {
     with_avatar_bytes(k, [this](const Bytes& bytes) {
-        const QString saved = save_picture_as(this, bytes);
-        if (!saved.isEmpty())
-            tell(name("已保存 %1").arg(saved));
+        save_picture_as(this, bytes,
+                        [this](const QString& saved) { tell(name("已保存 %1").arg(saved)); });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/button_looks.h"
 #include "app/ui_text.h"
+#include "browse/picture_files.h"
 #include "picture/animation.h"
 #include "picture/decoder.h"
 #include "picture/format.h"
@@ -9,6 +10,7 @@
 #include "res/resources.h"
 #include "toolkit/animation_player.h"
 #include "toolkit/dialogs.h"
+#include "work/jobs.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -17,7 +19,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QSaveFile>
+#include <QPointer>
+#include <QSet>
 #include <QStandardPaths>
 #include <QWheelEvent>
 
@@ -115,7 +118,19 @@ void PreviewWindow::set_picture(Bytes bytes, const QImage& shown) {
     large_->set_picture(std::move(bytes), shown);
 }
 
-QString save_picture_as(QWidget* parent, const Bytes& bytes) {
+namespace {
+
+// The files single saves are writing now, UI thread only: while one is being
+// written, no other save writes it, so no file is written twice at once and
+// none is replaced without the user's word.
+QSet<QString>& files_being_written() {
+    static QSet<QString> files;
+    return files;
+}
+
+// Asks for the file to write (again after a 否 to replacing a file); none when
+// the user gave up.
+std::optional<QString> choose_picture_file(QWidget* parent, const Bytes& bytes) {
     // JPEG bytes keep the ".jpg" that always goes on; others say what they are.
     const std::string_view own = format_extension(sniff_format(bytes));
     const QString extension =
@@ -126,39 +141,65 @@ QString save_picture_as(QWidget* parent, const Bytes& bytes) {
         const std::optional<QString> chosen =
             run_save_dialog(parent, folder, suggested, QStringLiteral("*") + extension.toUpper());
         if (!chosen || chosen->isEmpty())
-            return {};
+            return std::nullopt;
         // The extension goes on whatever name was chosen; that is the file that
         // gets written, so that is the one we ask about.
         const QString path = *chosen + extension;
-        if (QFileInfo::exists(path) &&
-            !run_confirm_dialog(
-                parent, name("“%1”已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path)))) {
-            const QFileInfo again(*chosen);
-            folder = again.absolutePath();
-            suggested = again.fileName();
-            continue;
+        const QFileInfo again(*chosen);
+        if (files_being_written().contains(QFileInfo(path).absoluteFilePath())) {
+            run_message_dialog(parent, name("“%1”正在保存。请等它保存完，或者换一个名字。")
+                                           .arg(QDir::toNativeSeparators(path)));
+        } else if (!QFileInfo::exists(path) ||
+                   run_confirm_dialog(
+                       parent,
+                       name("“%1”已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path)))) {
+            return path;
         }
-        QSaveFile file(path);
-        const bool written = file.open(QIODevice::WriteOnly) &&
-                             file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-                                 static_cast<qint64>(bytes.size()) &&
-                             file.commit();
-        if (!written) {
-            run_message_dialog(parent,
-                               name("无法保存图片到“%1”：%2")
-                                   .arg(QDir::toNativeSeparators(path), file.errorString()));
-            return {};
-        }
-        return QFileInfo(path).fileName();
+        folder = again.absolutePath();
+        suggested = again.fileName();
     }
 }
 
-void PreviewWindow::save_preview_picture() {
-    const QString saved = save_picture_as(this, large_->picture());
-    if (saved.isEmpty())
+} // namespace
+
+void save_picture_as(QWidget* parent, Bytes bytes, std::function<void(const QString&)> saved) {
+    const std::optional<QString> path = choose_picture_file(parent, bytes);
+    if (!path)
         return;
-    Q_EMIT told(name("已保存 %1").arg(saved));
-    close();
+    // Sixteen megabytes to disk is no work for the UI thread: the file is
+    // written on a worker, and what became of it told when it is done.
+    const QString file = QFileInfo(*path).absoluteFilePath();
+    files_being_written().insert(file);
+    QPointer<QWidget> asker(parent);
+    QPointer<QWidget> owner(parent ? parent->parentWidget() : nullptr);
+    run_job<QString>(
+        nullptr, "save picture " + file.toStdString(),
+        [path = *path, bytes = std::move(bytes)](std::stop_token) {
+            // Started, it runs to its end: a file is never left half-written.
+            return write_picture_file(path, bytes);
+        },
+        [path = *path, file, asker, owner, saved = std::move(saved)](const QString& error) {
+            files_being_written().remove(file);
+            if (error.isEmpty()) {
+                if (asker && saved)
+                    saved(QFileInfo(path).fileName());
+                return;
+            }
+            // Told over whoever asked, or what it belonged to if it has gone since.
+            run_message_dialog(
+                asker ? asker.data() : owner.data(),
+                name("无法保存图片到“%1”：%2").arg(QDir::toNativeSeparators(path), error));
+        });
+}
+
+void PreviewWindow::save_preview_picture() {
+    QPointer<PreviewWindow> self(this);
+    save_picture_as(this, large_->picture(), [self](const QString& saved) {
+        if (!self)
+            return;
+        Q_EMIT self->told(name("已保存 %1").arg(saved));
+        self->close();
+    });
 }
 
 void PreviewWindow::favourite_key() {

@@ -25,10 +25,11 @@ QString default_picture_name(const QDateTime& time);
 QString desktop_folder();
 
 // Asks for a file name (again after a 否 to replacing a file) and writes the
-// bytes there unchanged, atomically: ".jpg" goes on the name typed for JPEG
-// bytes, the extension of their own format for others. The name of the file
-// written; empty when nothing was.
-QString save_picture_as(QWidget* parent, const Bytes& bytes);
+// bytes there unchanged, atomically, on a worker: ".jpg" goes on the name typed
+// for JPEG bytes, the extension of their own format for others. Once the file
+// is written, `saved` gets its name on the UI thread, if `parent` is still
+// there; a failure is told over `parent`.
+void save_picture_as(QWidget* parent, Bytes bytes, std::function<void(const QString&)> saved);
 
 // How much of a picture the preview shows at `pixel_ratio`: what its larger box
 // shows; the smaller one shrinks that.

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -371,10 +372,79 @@ private Q_SLOTS:
 
         PreviewWindow* preview = open_preview_of(4);
         QTest::mouseClick(preview->findChild<PictureButton*>(name("图形按钮3")), Qt::LeftButton);
-        QCOMPARE(told.size(), 1);
+        // Told once the worker's write has failed.
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, wait_ms);
         QVERIFY(told[0].contains("avatar.jpg"));
         QVERIFY(window->preview());
         QVERIFY(!window->mask()->isHidden());
+    }
+
+    // A slot's save writes its file on a worker: the bytes as they are, the word
+    // in the side bar once written, a refused folder told. A second save of a
+    // file still being written is refused, so nothing is written twice at once
+    // nor replaced without a question; once written, replacing it is asked about.
+    void a_slots_save_writes_on_a_worker_once() {
+        const QString desktop = home->desktop();
+        const QString blocker = desktop + "/plain-file"; // a folder that cannot be made
+        QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
+        QStringList answers; // what the save dialog answers, in turn; then a cancel
+        int dialogs = 0;
+        set_save_dialog([&](QWidget*, const QString&, const QString&, const QString&) {
+            ++dialogs;
+            return answers.isEmpty() ? std::nullopt : std::optional<QString>(answers.takeFirst());
+        });
+        QStringList told, asked;
+        set_message_dialog([&](QWidget*, const QString& text) { told << text; });
+        set_confirm_dialog([&](QWidget*, const QString& text) {
+            asked << text;
+            return true;
+        });
+        const auto save_slot = [&](int k) {
+            QMenu* menu = window->open_avatar_menu(k, QPoint(10, 10));
+            QVERIFY(menu);
+            for (QAction* action : menu->actions())
+                if (action->text() == name("保存图片(&S)…"))
+                    action->trigger();
+            menu->close();
+        };
+        // The side bar's words, whole.
+        const auto where = [&] { return window->where_label()->toolTip(); };
+        const Bytes picture = window->avatar_slot(3)->picture();
+        QVERIFY(!picture.empty());
+
+        // Twice at once: the second finds the first still being written.
+        answers = {desktop + "/twice", desktop + "/twice"};
+        save_slot(3);
+        save_slot(3);
+        QCOMPARE(dialogs, 3); // the second asked again after being told, then was cancelled
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told[0].contains(name("正在保存")) && told[0].contains("twice.jpg"));
+        QVERIFY(asked.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(where().contains(name("已保存 twice.jpg")), wait_ms);
+        QCOMPARE(QDir(desktop).entryList(QDir::Files),
+                 QStringList({QStringLiteral("plain-file"), QStringLiteral("twice.jpg")}));
+        const auto written = [&] {
+            QFile file(desktop + "/twice.jpg");
+            return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+        };
+        QVERIFY(written() == picture);
+
+        // Written, it is there: saving over it again is asked about, and done.
+        const Bytes other = window->avatar_slot(4)->picture();
+        QVERIFY(other != picture);
+        answers = {desktop + "/twice"};
+        save_slot(4);
+        QCOMPARE(asked.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(written() == other, wait_ms);
+
+        // A folder that takes no file: told, and nothing said to be saved.
+        told.clear();
+        answers = {blocker + "/avatar"};
+        save_slot(5);
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, wait_ms);
+        QVERIFY(told[0].contains("avatar.jpg"));
+        QVERIFY(!where().contains(name("avatar.jpg")));
+        QVERIFY(!window->preview());
     }
 
     void copying_a_picture() {
