@@ -97,23 +97,46 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
 PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::set_picture(const Bytes& bytes) {
-    set_picture(bytes, decode_picture(bytes, preview_fit(devicePixelRatioF())));
+    set_picture(bytes, QImage());
 }
+
+namespace {
+
+// What the preview's worker decodes: the still when none came with the bytes,
+// and the frames of a picture that moves.
+struct PreviewPictures {
+    QImage still;
+    Animation frames;
+};
+
+} // namespace
 
 void PreviewWindow::set_picture(Bytes bytes, const QImage& shown) {
     // Save and copy read the larger box's bytes; the smaller one needs none.
     small_->set_picture({}, shown);
     const PictureFit fit = preview_fit(devicePixelRatioF());
-    // The first frame shows at once; the frames of a picture that moves come
-    // from a worker, as the slots' do.
-    frame_decodes_.run<Animation>(
-        "decode preview frames",
-        [bytes, fit](std::stop_token stop) { return decode_animation(bytes, fit, stop); },
-        [this](const Animation& frames) {
-            if (frames.empty())
+    // Decoding is a worker's, even of bytes a slot kept: a picture of millions
+    // of pixels takes far longer than a frame may. What is decoded shows as it
+    // comes; the frames of a picture that moves too.
+    const bool still_wanted = shown.isNull();
+    frame_decodes_.run<PreviewPictures>(
+        "decode preview",
+        [bytes, fit, still_wanted](std::stop_token stop) {
+            PreviewPictures decoded{{}, decode_animation(bytes, fit, stop)};
+            if (still_wanted)
+                decoded.still = decoded.frames.empty() ? decode_picture(bytes, fit, stop)
+                                                       : decoded.frames.frames.front();
+            return decoded;
+        },
+        [this](PreviewPictures decoded) {
+            if (!decoded.still.isNull()) {
+                large_->set_picture(large_->picture(), decoded.still);
+                small_->set_picture({}, decoded.still);
+            }
+            if (decoded.frames.empty())
                 return;
-            large_->play(frames);
-            small_->play(frames);
+            large_->play(decoded.frames);
+            small_->play(std::move(decoded.frames));
         });
     large_->set_picture(std::move(bytes), shown);
 }

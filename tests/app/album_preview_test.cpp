@@ -264,8 +264,10 @@ private Q_SLOTS:
         QCOMPARE(preview->size(), QSize(380, 250));
         QVERIFY(!window->mask()->isHidden());
         QVERIFY(preview->large()->picture() == window->avatar_slot(3)->picture());
-        // The smaller box shows what the larger one does, without a copy of the bytes.
-        QVERIFY(!preview->small()->image().isNull());
+        // The smaller box shows what the larger one does, without a copy of the
+        // bytes, once a worker has decoded them.
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->small()->image().isNull(), wait_ms);
+        QCOMPARE(preview->large()->image().size(), QSize(160, 160));
         QVERIFY(preview->small()->picture().empty());
         QCOMPARE(preview->large()->size(), QSize(160, 160));
         QCOMPARE(preview->small()->size(), QSize(100, 100));
