@@ -112,25 +112,30 @@ struct PreviewPictures {
 } // namespace
 
 void PreviewWindow::set_picture(Bytes bytes, const QImage& shown) {
+    large_->set_picture(std::move(bytes), shown);
     // Save and copy read the larger box's bytes; the smaller one needs none.
     small_->set_picture({}, shown);
     const PictureFit fit = preview_fit(devicePixelRatioF());
     // Decoding is a worker's, even of bytes a slot kept: a picture of millions
     // of pixels takes far longer than a frame may. What is decoded shows as it
-    // comes; the frames of a picture that moves too.
+    // comes; the frames of a picture that moves too. The worker shares the
+    // bytes: a copy of 16 MiB is a pause of its own.
     const bool still_wanted = shown.isNull();
     frame_decodes_.run<PreviewPictures>(
         "decode preview",
-        [bytes, fit, still_wanted](std::stop_token stop) {
-            PreviewPictures decoded{{}, decode_animation(bytes, fit, stop)};
+        [bytes = large_->shared_picture(), fit, still_wanted](std::stop_token stop) {
+            PreviewPictures decoded;
+            if (!bytes)
+                return decoded;
+            decoded.frames = decode_animation(*bytes, fit, stop);
             if (still_wanted)
-                decoded.still = decoded.frames.empty() ? decode_picture(bytes, fit, stop)
+                decoded.still = decoded.frames.empty() ? decode_picture(*bytes, fit, stop)
                                                        : decoded.frames.frames.front();
             return decoded;
         },
         [this](PreviewPictures decoded) {
             if (!decoded.still.isNull()) {
-                large_->set_picture(large_->picture(), decoded.still);
+                large_->set_image(decoded.still);
                 small_->set_picture({}, decoded.still);
             }
             if (decoded.frames.empty())
@@ -138,7 +143,6 @@ void PreviewWindow::set_picture(Bytes bytes, const QImage& shown) {
             large_->play(decoded.frames);
             small_->play(std::move(decoded.frames));
         });
-    large_->set_picture(std::move(bytes), shown);
 }
 
 namespace {
@@ -185,8 +189,16 @@ std::optional<QString> choose_picture_file(QWidget* parent, const Bytes& bytes) 
 
 } // namespace
 
-void save_picture_as(QWidget* parent, Bytes bytes, std::function<void(const QString&)> saved) {
-    const std::optional<QString> path = choose_picture_file(parent, bytes);
+void save_picture_as(QWidget* parent, const Bytes& bytes,
+                     std::function<void(const QString&)> saved) {
+    save_picture_as(parent, std::make_shared<const Bytes>(bytes), std::move(saved));
+}
+
+void save_picture_as(QWidget* parent, std::shared_ptr<const Bytes> bytes,
+                     std::function<void(const QString&)> saved) {
+    if (!bytes)
+        return;
+    const std::optional<QString> path = choose_picture_file(parent, *bytes);
     if (!path)
         return;
     // Sixteen megabytes to disk is no work for the UI thread: the file is
@@ -199,7 +211,7 @@ void save_picture_as(QWidget* parent, Bytes bytes, std::function<void(const QStr
         nullptr, "save picture " + file.toStdString(),
         [path = *path, bytes = std::move(bytes)](std::stop_token) {
             // Started, it runs to its end: a file is never left half-written.
-            return write_picture_file(path, bytes);
+            return write_picture_file(path, *bytes);
         },
         [path = *path, file, asker, owner, saved = std::move(saved)](const QString& error) {
             files_being_written().remove(file);
@@ -217,7 +229,7 @@ void save_picture_as(QWidget* parent, Bytes bytes, std::function<void(const QStr
 
 void PreviewWindow::save_preview_picture() {
     QPointer<PreviewWindow> self(this);
-    save_picture_as(this, large_->picture(), [self](const QString& saved) {
+    save_picture_as(this, large_->shared_picture(), [self](const QString& saved) {
         if (!self)
             return;
         Q_EMIT self->told(name("已保存 %1").arg(saved));

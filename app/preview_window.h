@@ -29,7 +29,11 @@ QString desktop_folder();
 // for JPEG bytes, the extension of their own format for others. Once the file
 // is written, `saved` gets its name on the UI thread, if `parent` is still
 // there; a failure is told over `parent`.
-void save_picture_as(QWidget* parent, Bytes bytes, std::function<void(const QString&)> saved);
+void save_picture_as(QWidget* parent, const Bytes& bytes,
+                     std::function<void(const QString&)> saved);
+// The same with bytes the worker shares with their holder, without a copy.
+void save_picture_as(QWidget* parent, std::shared_ptr<const Bytes> bytes,
+                     std::function<void(const QString&)> saved);
 
 // How much of a picture the preview shows at `pixel_ratio`: what its larger box
 // shows; the smaller one shrinks that.

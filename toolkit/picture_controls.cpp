@@ -64,8 +64,13 @@ void Picture::set(Bytes bytes) {
 }
 
 void Picture::set(Bytes bytes, QImage decoded) {
-    bytes_ = std::move(bytes);
+    bytes_ = bytes.empty() ? nullptr : std::make_shared<const Bytes>(std::move(bytes));
     image_ = std::move(decoded);
+}
+
+const Bytes& Picture::bytes() const {
+    static const Bytes none;
+    return bytes_ ? *bytes_ : none;
 }
 
 const QPixmap& ScaledPicture::get(const QImage& image, QSize size, qreal ratio) {
@@ -322,6 +327,11 @@ void PictureBox::set_picture(Bytes bytes) {
 void PictureBox::set_picture(Bytes bytes, QImage decoded) {
     player_->clear();
     picture_.set(std::move(bytes), std::move(decoded));
+    update();
+}
+
+void PictureBox::set_image(QImage decoded) {
+    picture_.set_image(std::move(decoded));
     update();
 }
 
