@@ -78,6 +78,7 @@ Run run_sequence(const std::string& origin, int bound_ms, Sequence sequence) {
     bench::let_window_settle();
 
     Run run;
+    const QTemporaryDir folder;
     run.before_mib = status_mib("VmRSS");
     reset_peak();
     LoopGaps gaps;
@@ -122,8 +123,8 @@ Run run_sequence(const std::string& origin, int bound_ms, Sequence sequence) {
                 "album " + std::to_string(page - 1), [] { browser().open_listed_album(1); },
                 album_page_load);
         }
-        // The first avatar previewed, then saved.
-        QTemporaryDir folder;
+        // The first avatar previewed, then saved (into `folder`, removed only
+        // once the run is measured: the removal is the benchmark's, not the program's).
         set_save_dialog([&folder](QWidget*, const QString&, const QString&, const QString&) {
             return std::optional<QString>(folder.filePath(QStringLiteral("saved")));
         });
