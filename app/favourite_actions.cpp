@@ -132,7 +132,7 @@ void toggle_favourite(QWidget* parent, const AvatarSource& source, const Bytes& 
     run_job<FetchResult>(
         parent, "fetch favourite " + source.picture_url,
         [url = source.picture_url](std::stop_token stop) { return fetch_picture(url, stop); },
-        [source, window, done](FetchResult fetched) {
+        [source, window, done](const FetchResult& fetched) {
             const QString fault = picture_fault_message(fetched);
             if (!fault.isEmpty()) {
                 run_message_dialog(window, name("这张头像没有收藏：%1。").arg(fault));

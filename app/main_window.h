@@ -149,6 +149,8 @@ private:
     // What the history learns of the album on show, and the marks it puts on the grid.
     void record_album();
     void show_grid_marks();
+    // A picture saved by itself: its digest made on a worker, then kept for its mark.
+    void record_saved_picture(Text url, std::shared_ptr<const Bytes> bytes);
     // The search box's completer offers the searches kept.
     void refresh_searches();
     // The album page's layout, which the 收藏 page shares: where avatar slot k

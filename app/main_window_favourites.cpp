@@ -193,10 +193,10 @@ void MainWindow::open_preview_of(Bytes bytes, const AvatarSource& source, const 
                          [this](bool) { favourites_changed(); });
     });
     connect(preview_, &PreviewWindow::told, this, &MainWindow::tell);
-    connect(preview_, &PreviewWindow::picture_saved, this, [this](const Bytes& bytes) {
-        user_history().record_saved({{preview_source_.picture_url, bytes}});
-        show_album_stars();
-    });
+    connect(preview_, &PreviewWindow::picture_saved, this,
+            [this](std::shared_ptr<const Bytes> bytes) {
+                record_saved_picture(preview_source_.picture_url, std::move(bytes));
+            });
     // Left and Right and the menu go by the album page; a kept avatar's preview
     // shows that one avatar.
     if (preview_slot_ > 0) {
@@ -267,9 +267,8 @@ std::unique_ptr<QMenu> MainWindow::favourite_menu(int k) {
     };
     menu->addAction(name("预览(&V)"), this, [this, k] { open_favourite(k); });
     menu->addAction(name("保存图片(&S)…"), this, [this, bytes] {
-        const QString saved = save_picture_as(this, bytes());
-        if (!saved.isEmpty())
-            tell(name("已保存 %1").arg(saved));
+        save_picture_as(this, bytes(),
+                        [this](const QString& saved) { tell(name("已保存 %1").arg(saved)); });
     });
     menu->addAction(name("复制图片(&C)"), this, [this, bytes] {
         if (copy_picture_bytes(this, bytes()))

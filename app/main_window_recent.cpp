@@ -7,7 +7,9 @@
 #include "app/button_looks.h"
 #include "app/favourite_actions.h"
 #include "app/ui_text.h"
+#include "picture/format.h"
 #include "toolkit/dialogs.h"
+#include "work/jobs.h"
 
 #include <QMenu>
 
@@ -146,6 +148,18 @@ void MainWindow::show_grid_marks() {
     const std::vector<bool> seen = user_history().opened_before(urls);
     for (std::size_t i = 0; i < grid_.size(); ++i)
         grid_[i]->set_seen(i < seen.size() && seen[i] && !urls[i].empty());
+}
+
+void MainWindow::record_saved_picture(Text url, std::shared_ptr<const Bytes> bytes) {
+    if (url.empty() || !bytes || user_history().is_private())
+        return;
+    run_job<std::string>(
+        this, "digest a saved picture",
+        [bytes = std::move(bytes)](std::stop_token) { return picture_digest(*bytes); },
+        [this, url = std::move(url)](std::string digest) {
+            user_history().record_saved_digests({{url, std::move(digest)}});
+            show_album_stars();
+        });
 }
 
 } // namespace lumikko

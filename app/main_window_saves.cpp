@@ -201,12 +201,11 @@ void MainWindow::save_avatar(int k) {
     const Text url =
         static_cast<std::size_t>(k) <= urls.size() ? urls[static_cast<std::size_t>(k - 1)] : Text();
     with_avatar_bytes(k, [this, url](const Bytes& bytes) {
-        const QString saved = save_picture_as(this, bytes);
-        if (saved.isEmpty())
-            return;
-        tell(name("已保存 %1").arg(saved));
-        user_history().record_saved({{url, bytes}});
-        show_album_stars();
+        auto shared = std::make_shared<const Bytes>(bytes);
+        save_picture_as(this, shared, [this, url, shared](const QString& saved) {
+            tell(name("已保存 %1").arg(saved));
+            record_saved_picture(url, shared);
+        });
     });
 }
 

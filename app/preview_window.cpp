@@ -4,6 +4,7 @@
 #include "app/picture_drag.h"
 #include "app/studio_window.h"
 #include "app/ui_text.h"
+#include "browse/picture_files.h"
 #include "picture/animation.h"
 #include "picture/decoder.h"
 #include "picture/format.h"
@@ -11,6 +12,7 @@
 #include "res/resources.h"
 #include "toolkit/animation_player.h"
 #include "toolkit/dialogs.h"
+#include "work/jobs.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -19,7 +21,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QSaveFile>
+#include <QPointer>
+#include <QSet>
 #include <QStandardPaths>
 #include <QWheelEvent>
 
@@ -108,30 +111,61 @@ PreviewWindow::PreviewWindow(QWidget* main_window)
 PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::set_picture(const Bytes& bytes) {
-    set_picture(bytes, decode_picture(bytes, preview_fit(devicePixelRatioF())));
+    set_picture(bytes, QImage());
 }
 
+namespace {
+
+// What the preview's worker decodes: the still when none came with the bytes,
+// and the frames of a picture that moves.
+struct PreviewPictures {
+    QImage still;
+    Animation frames;
+};
+
+} // namespace
+
 void PreviewWindow::set_picture(Bytes bytes, const QImage& shown) {
+    large_->set_picture(std::move(bytes), shown);
     // Save and copy read the larger box's bytes; the smaller one needs none.
     small_->set_picture({}, shown);
-    show_decoded(!shown.isNull());
+    // Bytes that come without their picture are decoded below; until then they count as
+    // a picture, and the worker says when they are none.
+    show_decoded(true);
     const PictureFit fit = preview_fit(devicePixelRatioF());
-    // The first frame shows at once; the frames of a picture that moves come
-    // from a worker, as the slots' do.
-    frame_decodes_.run<Animation>(
-        "decode preview frames",
-        [bytes, fit](std::stop_token stop) { return decode_animation(bytes, fit, stop); },
-        [this](const Animation& frames) {
-            if (frames.empty())
+    // Decoding is a worker's, even of bytes a slot kept: a picture of millions
+    // of pixels takes far longer than a frame may. What is decoded shows as it
+    // comes; the frames of a picture that moves too. The worker shares the
+    // bytes: a copy of 16 MiB is a pause of its own.
+    const bool still_wanted = shown.isNull();
+    frame_decodes_.run<PreviewPictures>(
+        "decode preview",
+        [bytes = large_->shared_picture(), fit, still_wanted](std::stop_token stop) {
+            PreviewPictures decoded;
+            if (!bytes)
+                return decoded;
+            decoded.frames = decode_animation(*bytes, fit, stop);
+            if (still_wanted)
+                decoded.still = decoded.frames.empty() ? decode_picture(*bytes, fit, stop)
+                                                       : decoded.frames.frames.front();
+            return decoded;
+        },
+        [this, still_wanted](PreviewPictures decoded) {
+            if (still_wanted && decoded.still.isNull()) {
+                show_decoded(false);
+                large_->mark_broken();
+                small_->mark_broken();
                 return;
-            large_->play(frames);
-            small_->play(frames);
+            }
+            if (!decoded.still.isNull()) {
+                large_->set_image(decoded.still);
+                small_->set_picture({}, decoded.still);
+            }
+            if (decoded.frames.empty())
+                return;
+            large_->play(decoded.frames);
+            small_->play(std::move(decoded.frames));
         });
-    large_->set_picture(std::move(bytes), shown);
-    if (!decodes_) {
-        large_->mark_broken();
-        small_->mark_broken();
-    }
 }
 
 void PreviewWindow::show_decoded(bool decodes) {
@@ -162,56 +196,110 @@ void PreviewWindow::drag_picture() {
                                              bytes, file_name));
 }
 
-QString save_picture_as(QWidget* parent, const Bytes& bytes) {
-    // JPEG bytes keep the ".jpg" that always goes on; others say what they are.
-    const std::string_view own = format_extension(sniff_format(bytes));
-    const QString extension =
-        QStringLiteral(".") + (own.empty() ? QStringLiteral("jpg") : from_text(own));
-    const QString path = save_bytes_as(parent, bytes, desktop_folder(),
-                                       default_picture_name(preview_clock()), extension);
-    return path.isEmpty() ? QString() : QFileInfo(path).fileName();
+namespace {
+
+// The files single saves are writing now, UI thread only: while one is being
+// written, no other save writes it, so no file is written twice at once and
+// none is replaced without the user's word.
+QSet<QString>& files_being_written() {
+    static QSet<QString> files;
+    return files;
 }
 
-QString save_bytes_as(QWidget* parent, const Bytes& bytes, QString folder, QString suggested,
-                      const QString& extension) {
+// Asks for the file to write, in `folder` with `suggested` at first (again after
+// a 否 to replacing a file); none when the user gave up.
+std::optional<QString> choose_file(QWidget* parent, QString folder, QString suggested,
+                                   const QString& extension) {
     for (;;) {
         const std::optional<QString> chosen =
             run_save_dialog(parent, folder, suggested, QStringLiteral("*") + extension.toUpper());
         if (!chosen || chosen->isEmpty())
-            return {};
+            return std::nullopt;
         // The extension goes on whatever name was chosen; that is the file that
         // gets written, so that is the one we ask about.
         const QString path = *chosen + extension;
-        if (QFileInfo::exists(path) &&
-            !run_confirm_dialog(
-                parent, name("“%1”已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path)))) {
-            const QFileInfo again(*chosen);
-            folder = again.absolutePath();
-            suggested = again.fileName();
-            continue;
+        const QFileInfo again(*chosen);
+        if (files_being_written().contains(QFileInfo(path).absoluteFilePath())) {
+            run_message_dialog(parent, name("“%1”正在保存。请等它保存完，或者换一个名字。")
+                                           .arg(QDir::toNativeSeparators(path)));
+        } else if (!QFileInfo::exists(path) ||
+                   run_confirm_dialog(
+                       parent,
+                       name("“%1”已经存在。要替换它吗？").arg(QDir::toNativeSeparators(path)))) {
+            return path;
         }
-        QSaveFile file(path);
-        const bool written = file.open(QIODevice::WriteOnly) &&
-                             file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-                                 static_cast<qint64>(bytes.size()) &&
-                             file.commit();
-        if (!written) {
-            run_message_dialog(parent,
-                               name("无法保存图片到“%1”：%2")
-                                   .arg(QDir::toNativeSeparators(path), file.errorString()));
-            return {};
-        }
-        return QFileInfo(path).absoluteFilePath();
+        folder = again.absolutePath();
+        suggested = again.fileName();
     }
 }
 
-void PreviewWindow::save_preview_picture() {
-    const QString saved = save_picture_as(this, large_->picture());
-    if (saved.isEmpty())
+} // namespace
+
+void save_bytes_as(QWidget* parent, std::shared_ptr<const Bytes> bytes, QString folder,
+                   QString suggested, const QString& extension,
+                   std::function<void(const QString&)> saved) {
+    if (!bytes)
         return;
-    Q_EMIT told(name("已保存 %1").arg(saved));
-    Q_EMIT picture_saved(large_->picture());
-    close();
+    const std::optional<QString> path =
+        choose_file(parent, std::move(folder), std::move(suggested), extension);
+    if (!path)
+        return;
+    // Sixteen megabytes to disk is no work for the UI thread: the file is
+    // written on a worker, and what became of it told when it is done.
+    const QString file = QFileInfo(*path).absoluteFilePath();
+    files_being_written().insert(file);
+    QPointer<QWidget> asker(parent);
+    QPointer<QWidget> owner(parent ? parent->parentWidget() : nullptr);
+    run_job<QString>(
+        nullptr, "save picture " + file.toStdString(),
+        [path = *path, bytes = std::move(bytes)](std::stop_token) {
+            // Started, it runs to its end: a file is never left half-written.
+            return write_picture_file(path, *bytes);
+        },
+        [file, asker, owner, saved = std::move(saved)](const QString& error) {
+            files_being_written().remove(file);
+            if (error.isEmpty()) {
+                if (asker && saved)
+                    saved(file);
+                return;
+            }
+            // Told over whoever asked, or what it belonged to if it has gone since.
+            run_message_dialog(
+                asker ? asker.data() : owner.data(),
+                name("无法保存图片到“%1”：%2").arg(QDir::toNativeSeparators(file), error));
+        });
+}
+
+void save_picture_as(QWidget* parent, const Bytes& bytes,
+                     std::function<void(const QString&)> saved) {
+    save_picture_as(parent, std::make_shared<const Bytes>(bytes), std::move(saved));
+}
+
+void save_picture_as(QWidget* parent, std::shared_ptr<const Bytes> bytes,
+                     std::function<void(const QString&)> saved) {
+    if (!bytes)
+        return;
+    // JPEG bytes keep the ".jpg" that always goes on; others say what they are.
+    const std::string_view own = format_extension(sniff_format(*bytes));
+    const QString extension =
+        QStringLiteral(".") + (own.empty() ? QStringLiteral("jpg") : from_text(own));
+    save_bytes_as(parent, std::move(bytes), desktop_folder(), default_picture_name(preview_clock()),
+                  extension, [saved = std::move(saved)](const QString& path) {
+                      if (saved)
+                          saved(QFileInfo(path).fileName());
+                  });
+}
+
+void PreviewWindow::save_preview_picture() {
+    QPointer<PreviewWindow> self(this);
+    std::shared_ptr<const Bytes> bytes = large_->shared_picture();
+    save_picture_as(this, bytes, [self, bytes](const QString& saved) {
+        if (!self)
+            return;
+        Q_EMIT self->told(name("已保存 %1").arg(saved));
+        Q_EMIT self->picture_saved(bytes);
+        self->close();
+    });
 }
 
 void PreviewWindow::favourite_key() {

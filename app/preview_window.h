@@ -26,16 +26,21 @@ QString default_picture_name(const QDateTime& time);
 QString desktop_folder();
 
 // Asks for a file name (again after a 否 to replacing a file) and writes the
-// bytes there unchanged, atomically: ".jpg" goes on the name typed for JPEG
-// bytes, the extension of their own format for others. The name of the file
-// written; empty when nothing was.
-QString save_picture_as(QWidget* parent, const Bytes& bytes);
+// bytes there unchanged, atomically, on a worker: ".jpg" goes on the name typed
+// for JPEG bytes, the extension of their own format for others. Once the file
+// is written, `saved` gets its name on the UI thread, if `parent` is still
+// there; a failure is told over `parent`.
+void save_picture_as(QWidget* parent, const Bytes& bytes,
+                     std::function<void(const QString&)> saved);
+// The same with bytes the worker shares with their holder, without a copy.
+void save_picture_as(QWidget* parent, std::shared_ptr<const Bytes> bytes,
+                     std::function<void(const QString&)> saved);
 
 // The same with the dialog opening in `folder` with `suggested` and the
-// extension (with its dot) given; the full path of the file written, empty
-// when nothing was.
-QString save_bytes_as(QWidget* parent, const Bytes& bytes, QString folder, QString suggested,
-                      const QString& extension);
+// extension (with its dot) given; `saved` gets the full path of the file written.
+void save_bytes_as(QWidget* parent, std::shared_ptr<const Bytes> bytes, QString folder,
+                   QString suggested, const QString& extension,
+                   std::function<void(const QString&)> saved);
 
 // How much of a picture the preview shows at `pixel_ratio`: what its larger box
 // shows; the smaller one shrinks that.
@@ -76,7 +81,7 @@ Q_SIGNALS:
     // What became of a save or a copy, for the main window to say.
     void told(const QString& text);
     // The picture was saved to a file, as the site gave it.
-    void picture_saved(const Bytes& bytes);
+    void picture_saved(std::shared_ptr<const Bytes> bytes);
     // Left and Right, the mouse wheel: the previous (-1) or next (1) avatar.
     void step_requested(int step);
     // A right press, the Menu key or Shift+F10, at `where` (global).

@@ -546,12 +546,13 @@ void StudioWindow::saved_file(const AvatarFile& made) {
         run_message_dialog(this, name("无法制作这个头像。"));
         return;
     }
-    const QString path = save_bytes_as(this, file.bytes, last_folder(), file_stem(),
-                                       QStringLiteral(".") + from_text(file.extension()));
-    if (path.isEmpty())
-        return;
-    studio_settings().setValue(folder_key, QFileInfo(path).absolutePath());
-    Q_EMIT told(name("已保存 %1").arg(QFileInfo(path).fileName()));
+    // Written on a worker, as every single save is; told once it is written.
+    save_bytes_as(this, std::make_shared<const Bytes>(std::move(file.bytes)), last_folder(),
+                  file_stem(), QStringLiteral(".") + from_text(file.extension()),
+                  [this](const QString& path) {
+                      studio_settings().setValue(folder_key, QFileInfo(path).absolutePath());
+                      Q_EMIT told(name("已保存 %1").arg(QFileInfo(path).fileName()));
+                  });
 }
 
 void StudioWindow::prepare_drag_file() {

@@ -67,6 +67,7 @@ std::vector<std::string> page_pictures(demo::PictureFormat format) {
 struct Result {
     double longest_gap_ms = 0;
     double longest_playing_gap_ms = 0; // once the page is in
+    double idle_gap_ms = 0;            // the same window before the page, for as long as it plays
     double ui_cpu_ms_per_s = 0;        // while playing
     double added_mib = 0;              // resident after playing, over before the page
     double peak_added_mib = 0;
@@ -122,6 +123,14 @@ Result measure(const std::vector<std::string>& pictures, const char* type, int p
         QPointer<MainWindow> window = new MainWindow(false);
         window->show();
         bench::let_window_settle();
+        {
+            // How much of a pause is the machine's own (this one is shared and noisy).
+            const test::LoopGaps idle;
+            QEventLoop waiting;
+            QTimer::singleShot(play_ms, &waiting, &QEventLoop::quit);
+            waiting.exec();
+            result.idle_gap_ms = idle.longest_ms();
+        }
         const double before = bench::status_mib("VmRSS");
         bench::reset_peak();
         test::LoopGaps gaps;
@@ -187,6 +196,7 @@ Result median(std::vector<Result> runs) {
     Result m;
     m.longest_gap_ms = middle(&Result::longest_gap_ms);
     m.longest_playing_gap_ms = middle(&Result::longest_playing_gap_ms);
+    m.idle_gap_ms = middle(&Result::idle_gap_ms);
     m.ui_cpu_ms_per_s = middle(&Result::ui_cpu_ms_per_s);
     m.added_mib = middle(&Result::added_mib);
     m.peak_added_mib = middle(&Result::peak_added_mib);
@@ -222,11 +232,12 @@ int main(int argc, char** argv) {
     const Result still = median(still_runs);
     const Result playing = median(playing_runs);
     for (const auto& [what, r] : {std::pair{"stills", still}, std::pair{"animated", playing}})
-        std::printf("%-8s longest UI pause %6.1f ms (once loaded %6.1f ms) | UI thread busy %5.1f "
-                    "ms a second | resident +%5.1f MiB (peak +%5.1f) | %2d of %d playing, frames "
-                    "held %4.1f MiB\n",
-                    what, r.longest_gap_ms, r.longest_playing_gap_ms, r.ui_cpu_ms_per_s,
-                    r.added_mib, r.peak_added_mib, r.playing, avatars, r.held_mib);
+        std::printf("%-8s longest UI pause %6.1f ms (once loaded %6.1f ms), idle %5.1f ms, above "
+                    "idle %5.1f ms (goal <= 16) | UI thread busy %5.1f ms a second | resident "
+                    "+%5.1f MiB (peak +%5.1f) | %2d of %d playing, frames held %4.1f MiB\n",
+                    what, r.longest_gap_ms, r.longest_playing_gap_ms, r.idle_gap_ms,
+                    std::max(0.0, r.longest_gap_ms - r.idle_gap_ms), r.ui_cpu_ms_per_s, r.added_mib,
+                    r.peak_added_mib, r.playing, avatars, r.held_mib);
     std::printf("animated/stills (medians of %d rounds): longest UI pause %.2fx, once loaded "
                 "%.2fx (goal within 1.20x); resident %+.1f MiB (goal under +40 MiB)\n",
                 rounds, playing.longest_gap_ms / std::max(0.1, still.longest_gap_ms),

@@ -79,6 +79,7 @@ struct Showing {
     std::vector<double> shown_ms;    // the page read and painted, pictures still coming
     std::vector<double> complete_ms; // every picture decoded and placed
     std::vector<double> pause_ms;    // the UI thread's longest pause in the run
+    std::vector<double> idle_ms;     // the same, the window doing nothing for as long
 };
 
 // Shows the 收藏 page `runs` times from the grid, until every picture is placed.
@@ -101,6 +102,10 @@ void show_page(MainWindow& window, int runs, int expected, Showing& into) {
         into.complete_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         bench::run_events_for(20);
         into.pause_ms.push_back(gaps.longest_ms());
+        // How much of a pause is the machine's own (this one is shared and noisy).
+        const LoopGaps idle;
+        bench::run_events_for(static_cast<qint64>(into.complete_ms.back()) + 20);
+        into.idle_ms.push_back(idle.longest_ms());
     }
 }
 
@@ -195,9 +200,10 @@ int main(int argc, char** argv) {
         }
     for (int s = 0; s < 3; ++s)
         std::printf("the page with %s favourites: shown in %.2f ms, every picture in %.2f ms, "
-                    "longest UI pause %.2f ms\n",
+                    "longest UI pause %.2f ms, idle %.2f ms, above idle %.2f ms (goal <= 16)\n",
                     stores[s].what, median(results[s].shown_ms), median(results[s].complete_ms),
-                    median(results[s].pause_ms));
+                    median(results[s].pause_ms), median(results[s].idle_ms),
+                    std::max(0.0, median(results[s].pause_ms) - median(results[s].idle_ms)));
     const auto ratio = [&](int a, int b, std::vector<double> Showing::*what) {
         return median(results[a].*what) / median(results[b].*what);
     };

@@ -136,11 +136,15 @@ void time_loads(int round_trip_ms, int runs) {
     }
     report("list load", list);
     report("album page", album);
+    double worst_above_idle = 0;
+    for (std::size_t i = 0; i < longest_gaps.size(); ++i)
+        worst_above_idle = std::max(worst_above_idle, longest_gaps[i] - idle_gaps[i]);
     std::printf("UI event loop while loading: longest gap %.1f ms (median of the runs' longest), "
-                "%.1f ms at worst (goal < 16); the same window idle as long: %.1f ms, %.1f ms at "
-                "worst\n",
+                "%.1f ms at worst; the same window idle as long: %.1f ms, %.1f ms at worst; "
+                "above idle %.1f ms at worst (goal <= 16)\n",
                 median(longest_gaps), *std::max_element(longest_gaps.begin(), longest_gaps.end()),
-                median(idle_gaps), *std::max_element(idle_gaps.begin(), idle_gaps.end()));
+                median(idle_gaps), *std::max_element(idle_gaps.begin(), idle_gaps.end()),
+                worst_above_idle);
     stop_and_join_all_workers();
 }
 
@@ -166,7 +170,10 @@ void measure_bombs() {
     const double before = status_mib("VmRSS");
     QPointer<MainWindow> window = new MainWindow(false);
     window->show();
+    bench::let_window_settle();
     LoopGaps gaps;
+    QElapsedTimer clock;
+    clock.start();
     browser().set_list(ListPlace{});
     browser().reload(View::list);
     bool shown =
@@ -180,11 +187,16 @@ void measure_bombs() {
     window->tabs()->set_current_page(0);
     window->repaint();
     QCoreApplication::processEvents();
+    const double longest = gaps.longest_ms();
+    // The same window doing nothing for as long: how much of a pause is the machine's own.
+    const LoopGaps idle;
+    bench::run_events_for(clock.elapsed());
     std::printf("bomb pictures (%zu bytes claiming 8192x3906) in 18 grid slots and 12 avatar "
                 "slots%s: resident %.0f MiB before, %.0f MiB after, peak %.0f MiB (goal < 300); "
-                "longest UI gap %.1f ms\n",
+                "longest UI gap %.1f ms, idle %.1f ms, above idle %.1f ms (goal <= 16)\n",
                 bomb.size(), shown ? "" : " (NOT all shown)", before, status_mib("VmRSS"),
-                status_mib("VmHWM"), gaps.longest_ms());
+                status_mib("VmHWM"), longest, idle.longest_ms(),
+                std::max(0.0, longest - idle.longest_ms()));
     delete window.data();
     stop_and_join_all_workers();
     server.stop();

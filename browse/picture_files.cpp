@@ -12,6 +12,7 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <utility>
 
 namespace lumikko {
 
@@ -125,6 +126,16 @@ Text album_folder_name(std::string_view title, std::string_view album_url) {
     return safe_file_name(title, number > 0 ? std::to_string(number) : Text("album"));
 }
 
+QString write_picture_file(const QString& path, std::string_view bytes) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) &&
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+            static_cast<qint64>(bytes.size()) &&
+        file.commit())
+        return {};
+    return file.errorString();
+}
+
 SavedFile save_picture_file(const QString& folder, const Text& name, std::string_view bytes) {
     const QDir dir(folder);
     const QFileInfo named(QString::fromStdString(name));
@@ -140,13 +151,10 @@ SavedFile save_picture_file(const QString& folder, const Text& name, std::string
                 return {SavedFile::Outcome::already_saved, path, {}};
             continue;
         }
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) &&
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-                static_cast<qint64>(bytes.size()) &&
-            file.commit())
+        QString error = write_picture_file(path, bytes);
+        if (error.isEmpty())
             return {SavedFile::Outcome::written, path, {}};
-        return {SavedFile::Outcome::failed, path, file.errorString()};
+        return {SavedFile::Outcome::failed, path, std::move(error)};
     }
     return {SavedFile::Outcome::failed, dir.filePath(named.fileName()),
             QString::fromUtf8("同名的文件太多")};

@@ -46,6 +46,10 @@ struct SavedFile {
     QString error;
 };
 
+// Writes `bytes` as the file at `path`, atomically, replacing a file there (the
+// user has agreed to that). Empty when written, else the disk's word.
+QString write_picture_file(const QString& path, std::string_view bytes);
+
 // Writes `bytes` as `name` in `folder`, atomically. A file of that name with
 // other bytes is left alone and the next free "x (2).png", "x (3).png", … is
 // taken instead.

@@ -98,8 +98,13 @@ void Picture::set(Bytes bytes) {
 }
 
 void Picture::set(Bytes bytes, QImage decoded) {
-    bytes_ = std::move(bytes);
+    bytes_ = bytes.empty() ? nullptr : std::make_shared<const Bytes>(std::move(bytes));
     image_ = std::move(decoded);
+}
+
+const Bytes& Picture::bytes() const {
+    static const Bytes none;
+    return bytes_ ? *bytes_ : none;
 }
 
 const QPixmap& ScaledPicture::get(const QImage& image, QSize size, qreal ratio) {
@@ -376,6 +381,11 @@ void PictureBox::set_picture(Bytes bytes, QImage decoded) {
     player_->clear();
     broken_ = false;
     picture_.set(std::move(bytes), std::move(decoded));
+    update();
+}
+
+void PictureBox::set_image(QImage decoded) {
+    picture_.set_image(std::move(decoded));
     update();
 }
 

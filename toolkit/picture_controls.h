@@ -12,7 +12,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -20,19 +22,24 @@ namespace lumikko {
 
 class AnimationPlayer;
 
-// Holder of picture bytes and their decoded image.
+// Holder of picture bytes and their decoded image. The bytes, up to 16 MiB, are
+// never changed once set: a worker that reads them (to decode, to write a file)
+// shares them rather than have the UI thread copy them.
 class Picture {
 public:
     // Decodes on the calling thread; for small built-in pictures.
     void set(Bytes bytes);
     // Bytes with the image a worker decoded from them.
     void set(Bytes bytes, QImage decoded);
-    const Bytes& bytes() const { return bytes_; }
+    // The image decoded later, for the bytes already set.
+    void set_image(QImage decoded) { image_ = std::move(decoded); }
+    const Bytes& bytes() const;
+    std::shared_ptr<const Bytes> shared_bytes() const { return bytes_; }
     const QImage& image() const { return image_; }
-    bool empty() const { return bytes_.empty(); }
+    bool empty() const { return bytes().empty(); }
 
 private:
-    Bytes bytes_;
+    std::shared_ptr<const Bytes> bytes_;
     QImage image_;
 };
 
@@ -171,6 +178,10 @@ public:
     // Plays `frames` of the picture already set; empty frames stop it.
     void play(Animation frames);
     const Bytes& picture() const { return picture_.bytes(); }
+    // The same bytes, for a worker to read without a copy.
+    std::shared_ptr<const Bytes> shared_picture() const { return picture_.shared_bytes(); }
+    // The image a worker decoded later from the bytes set.
+    void set_image(QImage decoded);
     const QImage& image() const { return picture_.image(); }
     const QImage& shown_image() const;
     const AnimationPlayer& player() const { return *player_; }

@@ -69,8 +69,9 @@ Job JobLine::start(std::string name, Routine routine, std::function<void()> ende
     stop_worker(state_->worker);
     const Job job(state_, ++state_->current);
     state_->running = true;
-    state_->worker = start_worker(
-        name, [job, routine = std::move(routine), ended = std::move(ended)](std::stop_token stop) {
+    state_->worker =
+        start_worker(std::move(name), [job, routine = std::move(routine),
+                                       ended = std::move(ended)](std::stop_token stop) {
             // Posted last, after whatever the routine posted, even when it throws.
             const AtExit end([&job, &ended] {
                 post_to_ui(ui_context(), [line = job.line_, number = job.number_, ended] {

@@ -64,9 +64,10 @@ public:
     // A job that makes one value: `done` gets it on the UI thread unless the
     // job was stopped or went stale meanwhile.
     template <class R>
-    Job run(std::string name, std::function<R(std::stop_token)> work, std::function<void(R)> done) {
-        return start(std::move(name), [work = std::move(work), done = std::move(done)](
-                                          std::stop_token stop, const Job& job) {
+    Job run(const std::string& name, std::function<R(std::stop_token)> work,
+            std::function<void(R)> done) {
+        return start(name, [work = std::move(work), done = std::move(done)](std::stop_token stop,
+                                                                            const Job& job) {
             R result = work(stop);
             if (stop.stop_requested())
                 return;
@@ -94,11 +95,11 @@ private:
 // A job of its own line: for work nothing supersedes (the update check,
 // keeping a favourite). Its posts run while `receiver` lives.
 template <class R>
-void run_job(QObject* receiver, std::string name, std::function<R(std::stop_token)> work,
+void run_job(QObject* receiver, const std::string& name, std::function<R(std::stop_token)> work,
              std::function<void(R)> done) {
     // The line goes with this scope; the job keeps what it needs of it.
     JobLine line(receiver);
-    line.run<R>(std::move(name), std::move(work), std::move(done));
+    line.run<R>(name, std::move(work), std::move(done));
     line.detach();
 }
 

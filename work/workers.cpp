@@ -25,7 +25,7 @@ std::map<WorkerHandle, Worker> registry;
 WorkerHandle last_handle = 0;
 
 // Takes the finished workers out of the registry; the caller joins them
-// (by letting them go) without holding the lock.
+// (by letting them go).
 std::vector<Worker> take_finished() {
     std::vector<Worker> done;
     for (auto it = registry.begin(); it != registry.end();) {
@@ -57,18 +57,20 @@ void run_job(const std::string& job, const std::function<void(std::stop_token)>&
 Q_LOGGING_CATEGORY(work_log, "lumikko.work")
 
 WorkerHandle start_worker(std::string job, std::function<void(std::stop_token)> routine) {
+    std::lock_guard lock(registry_mutex);
     Worker worker;
     worker.finished = std::make_shared<std::atomic<bool>>(false);
+    // The workers done by now are joined by the new one, not here: a thread
+    // still on its way out (freeing what its job held) runs at a worker's
+    // priority, and the UI thread starts most jobs.
     worker.thread = std::jthread([job = std::move(job), routine = std::move(routine),
-                                  finished = worker.finished](std::stop_token stop) {
+                                  finished = worker.finished,
+                                  reaped = take_finished()](std::stop_token stop) mutable {
         lower_this_thread_priority();
+        reaped.clear();
         run_job(job, routine, stop);
         finished->store(true);
     });
-
-    std::vector<Worker> reaped; // joined after the lock is released
-    std::lock_guard lock(registry_mutex);
-    reaped = take_finished();
     // Handles are never reused within a run, and never 0.
     if (++last_handle == 0)
         ++last_handle;

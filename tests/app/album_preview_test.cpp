@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -263,8 +264,10 @@ private Q_SLOTS:
         QCOMPARE(preview->size(), QSize(380, 250));
         QVERIFY(!window->mask()->isHidden());
         QVERIFY(preview->large()->picture() == window->avatar_slot(3)->picture());
-        // The smaller box shows what the larger one does, without a copy of the bytes.
-        QVERIFY(!preview->small()->image().isNull());
+        // The smaller box shows what the larger one does, without a copy of the
+        // bytes, once a worker has decoded them.
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->small()->image().isNull(), wait_ms);
+        QCOMPARE(preview->large()->image().size(), QSize(160, 160));
         QVERIFY(preview->small()->picture().empty());
         QCOMPARE(preview->large()->size(), QSize(160, 160));
         QCOMPARE(preview->small()->size(), QSize(100, 100));
@@ -371,10 +374,79 @@ private Q_SLOTS:
 
         PreviewWindow* preview = open_preview_of(4);
         QTest::mouseClick(preview->findChild<PictureButton*>(name("图形按钮3")), Qt::LeftButton);
-        QCOMPARE(told.size(), 1);
+        // Told once the worker's write has failed.
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, wait_ms);
         QVERIFY(told[0].contains("avatar.jpg"));
         QVERIFY(window->preview());
         QVERIFY(!window->mask()->isHidden());
+    }
+
+    // A slot's save writes its file on a worker: the bytes as they are, the word
+    // in the side bar once written, a refused folder told. A second save of a
+    // file still being written is refused, so nothing is written twice at once
+    // nor replaced without a question; once written, replacing it is asked about.
+    void a_slots_save_writes_on_a_worker_once() {
+        const QString desktop = home->desktop();
+        const QString blocker = desktop + "/plain-file"; // a folder that cannot be made
+        QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
+        QStringList answers; // what the save dialog answers, in turn; then a cancel
+        int dialogs = 0;
+        set_save_dialog([&](QWidget*, const QString&, const QString&, const QString&) {
+            ++dialogs;
+            return answers.isEmpty() ? std::nullopt : std::optional<QString>(answers.takeFirst());
+        });
+        QStringList told, asked;
+        set_message_dialog([&](QWidget*, const QString& text) { told << text; });
+        set_confirm_dialog([&](QWidget*, const QString& text) {
+            asked << text;
+            return true;
+        });
+        const auto save_slot = [&](int k) {
+            QMenu* menu = window->open_avatar_menu(k, QPoint(10, 10));
+            QVERIFY(menu);
+            for (QAction* action : menu->actions())
+                if (action->text() == name("保存图片(&S)…"))
+                    action->trigger();
+            menu->close();
+        };
+        // The side bar's words, whole.
+        const auto where = [&] { return window->where_label()->toolTip(); };
+        const Bytes picture = window->avatar_slot(3)->picture();
+        QVERIFY(!picture.empty());
+
+        // Twice at once: the second finds the first still being written.
+        answers = {desktop + "/twice", desktop + "/twice"};
+        save_slot(3);
+        save_slot(3);
+        QCOMPARE(dialogs, 3); // the second asked again after being told, then was cancelled
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told[0].contains(name("正在保存")) && told[0].contains("twice.jpg"));
+        QVERIFY(asked.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(where().contains(name("已保存 twice.jpg")), wait_ms);
+        QCOMPARE(QDir(desktop).entryList(QDir::Files),
+                 QStringList({QStringLiteral("plain-file"), QStringLiteral("twice.jpg")}));
+        const auto written = [&] {
+            QFile file(desktop + "/twice.jpg");
+            return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+        };
+        QVERIFY(written() == picture);
+
+        // Written, it is there: saving over it again is asked about, and done.
+        const Bytes other = window->avatar_slot(4)->picture();
+        QVERIFY(other != picture);
+        answers = {desktop + "/twice"};
+        save_slot(4);
+        QCOMPARE(asked.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(written() == other, wait_ms);
+
+        // A folder that takes no file: told, and nothing said to be saved.
+        told.clear();
+        answers = {blocker + "/avatar"};
+        save_slot(5);
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, wait_ms);
+        QVERIFY(told[0].contains("avatar.jpg"));
+        QVERIFY(!where().contains(name("avatar.jpg")));
+        QVERIFY(!window->preview());
     }
 
     void copying_a_picture() {
@@ -391,13 +463,14 @@ private Q_SLOTS:
         const QImage copied = QGuiApplication::clipboard()->image();
         QCOMPARE(copied.size(), QSize(152, 141)); // the picture's own size, not 160x160
 
-        // Bytes that are no picture copy nothing: the preview says so as it
-        // opens, and its copy button is disabled.
+        // Bytes that are no picture copy nothing: the preview says so as soon as
+        // its worker has tried them, and its copy button is disabled.
         QStringList told;
         set_message_dialog([&](QWidget*, const QString& text) { told << text; });
         window->avatar_slot(3)->set_picture(Bytes("not a picture"));
         preview = open_preview_of(3);
-        QVERIFY(preview->findChild<QLabel*>(name("无法识别"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->findChild<QLabel*>(name("无法识别"))->isVisible(),
+                                 wait_ms);
         QVERIFY(!preview->findChild<PictureButton*>(name("图形按钮4"))->isEnabled());
         QTest::mouseClick(preview->findChild<PictureButton*>(name("图形按钮4")), Qt::LeftButton);
         QTest::keyClick(preview, Qt::Key_C, Qt::ControlModifier);

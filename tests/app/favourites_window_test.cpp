@@ -354,8 +354,9 @@ private Q_SLOTS:
             return std::optional<QString>(target);
         });
         menu_item(*menu, "保存图片(&S)…")->trigger();
-        // PNG bytes keep their own extension.
+        // PNG bytes keep their own extension; the file comes from a worker, whole.
         QFile saved(target + QStringLiteral(".png"));
+        QTRY_VERIFY_WITH_TIMEOUT(saved.exists(), wait_ms);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll().toStdString(), kept(3).bytes);
 

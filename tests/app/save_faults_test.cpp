@@ -10,8 +10,9 @@
 // disk is skipped; the size limit (RLIMIT_FSIZE) works for everyone.
 
 #include "app/preview_window.h"
-#include "res/resources.h"
+#include "tests/app/window_test.h"
 #include "toolkit/dialogs.h"
+#include "work/workers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -126,14 +127,15 @@ class SaveFaultsTest : public QObject {
             return std::optional<QString>(folder + "/" + name);
         });
         press_save();
-        QCOMPARE(told.size(), 1);
+        // The file is written on a worker; the failure is told when it ends.
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 5000);
         QVERIFY2(!told[0].isEmpty(), "the message says something");
         QVERIFY2(preview && preview->isVisible(), "the preview stays open to try again");
         QCOMPARE(snapshot(folder), before);
     }
 
 private Q_SLOTS:
-    void initTestCase() { init_resources(); }
+    void initTestCase() { testing::set_up_program(); }
 
     void init() {
         owner = std::make_unique<QWidget>();
@@ -150,6 +152,8 @@ private Q_SLOTS:
 
     void cleanup() {
         delete preview.data();
+        stop_and_join_all_workers();
+        QCoreApplication::processEvents();
         owner.reset();
         set_save_dialog({});
         set_message_dialog({});
@@ -210,7 +214,7 @@ private Q_SLOTS:
             return std::optional<QString>(dir.filePath(QString(300, QChar(u'a'))));
         });
         press_save();
-        QCOMPARE(told.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 5000);
         set_save_dialog([&](QWidget*, const QString&, const QString&, const QString&) {
             return std::optional<QString>(dir.filePath("second-try"));
         });

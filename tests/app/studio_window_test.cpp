@@ -421,7 +421,8 @@ private Q_SLOTS:
         preview->set_picture(broken);
         preview->show();
         QVERIFY(QTest::qWaitForWindowExposed(preview));
-        QVERIFY(!preview->decodes());
+        // Decoded on a worker: said as soon as it has tried.
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->decodes(), 10000);
         QVERIFY(preview->large()->broken());
         QVERIFY(preview->small()->broken());
         auto* reason = preview->findChild<QLabel*>(name("无法识别"));
@@ -444,8 +445,10 @@ private Q_SLOTS:
             return std::optional<QString>(folder + QStringLiteral("/broken"));
         });
         QTest::keyClick(preview, Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(file_bytes(home->desktop() + QStringLiteral("/broken.png")),
-                 QByteArray(broken.data(), static_cast<qsizetype>(broken.size())));
+        // Written on a worker.
+        QTRY_COMPARE_WITH_TIMEOUT(file_bytes(home->desktop() + QStringLiteral("/broken.png")),
+                                  QByteArray(broken.data(), static_cast<qsizetype>(broken.size())),
+                                  10000);
     }
 };
 

@@ -141,7 +141,7 @@ protected:
             {[this](View view, LoadStage stage) {
                  told.push_back({view, stage});
              },
-             [this](View view, LoadedPicture picture) {
+             [this](View view, const LoadedPicture& picture) {
                  told.push_back({view, std::nullopt, picture.slot, !picture.image.isNull()});
              }});
     }
