@@ -358,6 +358,31 @@ private Q_SLOTS:
         QVERIFY(!reports.back().contains(name("停止")));
     }
 
+    void closing_while_saving_asks_first_and_goes_on_by_default() {
+        const int n = telling_slot();
+        open_album(n);
+        site->set_delay_ms(60);
+        window->save_whole_album(listed_album(n - 1), browser().list_entry(n).title);
+        QTRY_VERIFY_WITH_TIMEOUT(window->save_panel()->message().contains("/"), wait_ms);
+        QStringList asked;
+        bool stop = false;
+        set_confirm_dialog([&](QWidget*, const QString& text) {
+            asked << text;
+            return stop;
+        });
+        // Esc: asked, and by default the save goes on with the window open.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(asked, QStringList{name("保存还没完成，要停止并退出吗？")});
+        QVERIFY(window && window->isVisible());
+        QVERIFY(save_running());
+        // The user's word: the save stops and the window goes.
+        stop = true;
+        window->close();
+        QCOMPARE(asked.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!save_running(), wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), wait_ms);
+    }
+
     void stopping_leaves_whole_files_only() {
         const int n = telling_slot();
         const demo::Album a = album_of(n);
