@@ -75,6 +75,10 @@ QString check_slot(const Canvas* slot, std::string_view url, QSize most) {
     return {};
 }
 
+// Pages of 16 MiB pictures take their time under the sanitizers on a busy
+// machine: a bound that only keeps a fault from hanging.
+constexpr int heavy_wait_ms = 60000;
+
 bool page_read(const PageLoad& load) {
     return load.failure != FetchFailure::none || load.status != 0;
 }
@@ -102,13 +106,13 @@ class HostileSiteTest : public QObject {
 
     // Waits until a list load has read its page and every thumbnail it found is placed.
     void wait_list() {
-        QTRY_VERIFY_WITH_TIMEOUT(page_read(browser().list_page_load()) && idle(), wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(page_read(browser().list_page_load()) && idle(), heavy_wait_ms);
         QCoreApplication::processEvents();
         QCOMPARE(thumbnails_shown(), std::min(18, browser().list_page_load().items));
     }
 
     void wait_album() {
-        QTRY_VERIFY_WITH_TIMEOUT(page_read(browser().album_page_load()) && idle(), wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(page_read(browser().album_page_load()) && idle(), heavy_wait_ms);
         QCoreApplication::processEvents();
     }
 
