@@ -6,7 +6,6 @@
 #include "browse/fetched_picture.h"
 #include "toolkit/dialogs.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -38,8 +37,12 @@ void MainWindow::on_created(bool check_updates) {
     history_.visit(browser_.list_place());
     refresh_searches();
     reset_grid();
-    // The mouse's back and forward buttons, wherever in the window they are pressed.
-    qApp->installEventFilter(this);
+    // The mouse's back and forward buttons, wherever in the window they are pressed: the
+    // window's own widgets, not the whole application's events (those include the
+    // workers' posts).
+    installEventFilter(this);
+    for (QWidget* widget : findChildren<QWidget*>())
+        widget->installEventFilter(this);
     update_where();
     // No control holds the focus at start: the first Tab or arrow shows where it goes.
     setFocus(Qt::OtherFocusReason);
