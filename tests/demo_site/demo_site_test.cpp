@@ -439,7 +439,7 @@ TEST_F(DemoSiteTest, SomeAlbumsHoldPhotosToCrop) {
             EXPECT_NE(spec.format, PictureFormat::gif) << id;
             seen.sizes.insert({spec.width, spec.height});
             seen.framings.insert(spec.framing);
-            // Served at the size the spec gives, in its own format.
+            // Served at the size its PictureSpec gives, in its own format.
             const Reply r = get(avatar_path(id, 1, k));
             ASSERT_EQ(r.status, 200);
             const auto image = spec.format == PictureFormat::png ? test::decode_png(r.body)

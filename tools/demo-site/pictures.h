@@ -38,7 +38,7 @@ std::string avatar_path(int album_id, int page, int index);
 
 PictureSpec thumbnail_spec(int album_id);
 PictureSpec avatar_spec(int album_id, int page, int index);
-// The spec behind a path; nothing for a path that names no picture of the site
+// The PictureSpec behind a path; nothing for a path that names no picture of the site
 // (unknown album page or index, wrong extension).
 std::optional<PictureSpec> picture_spec(std::string_view path);
 
