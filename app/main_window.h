@@ -40,7 +40,7 @@ namespace tab_page {
 enum : int { grid = 0, album = 1, tags = 2, favourites = 3, recent = 4 };
 }
 
-// The grid's picture while a thumbnail is on its way.
+// The grid's picture while a thumbnail is on its way; decoded once.
 const QImage& placeholder_image();
 
 // How long the word about a new version stays before the program closes on
@@ -244,9 +244,8 @@ private:
     std::array<PictureButton*, 13> tag_buttons_{};
     std::vector<KeyBinding> keys_;
     MessagePanel* save_panel_ = nullptr;
-    QString save_status_;           // "保存 5 / 36" while a save runs
-    QString told_;                  // what tell() said, while it shows
-    std::array<bool, 2> loading_{}; // a list load, an album load under way
+    QString save_status_; // "保存 5 / 36" while a save runs
+    QString told_;        // what tell() said, while it shows
     Browser browser_{this};
     PlaceHistory history_;
     JobLine avatar_fetches_{this};    // avatars fetched again for the preview, a save or a copy

@@ -18,14 +18,6 @@ namespace lumikko {
 
 namespace {
 
-// The grid's picture while a thumbnail is on its way: a 120x120 white bitmap
-// with a small picture symbol.
-const QImage& placeholder() {
-    static const QImage image =
-        decode_picture(resource_bytes(QStringLiteral(":/res/placeholder.bmp")));
-    return image;
-}
-
 const QString grid_keys =
     name("方向键选择相册，回车或空格打开；PageUp / PageDown 翻页；F5 重新载入");
 const QString album_keys = name("方向键选择头像，回车或空格预览；Ctrl+D 收藏；PageUp / PageDown "
@@ -38,7 +30,10 @@ const QString favourite_keys =
 } // namespace
 
 const QImage& placeholder_image() {
-    return placeholder();
+    // A 120x120 white bitmap with a small picture symbol.
+    static const QImage image =
+        decode_picture(resource_bytes(QStringLiteral(":/res/placeholder.bmp")));
+    return image;
 }
 
 void MainWindow::on_list_stage(LoadStage stage) {
@@ -99,7 +94,7 @@ void MainWindow::show_album_paging() {
 
 void MainWindow::reset_grid() {
     for (Canvas* slot : grid_)
-        slot->set_picture({}, placeholder());
+        slot->set_picture({}, placeholder_image());
 }
 
 void MainWindow::on_loaded_picture(View view, LoadedPicture picture) {
@@ -127,7 +122,6 @@ void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const
                             PageKind kind) {
     switch (stage) {
     case LoadStage::started:
-        loading_[static_cast<std::size_t>(tab)] = true;
         show_busy(tab);
         hide_panel(panel);
         break;
@@ -140,7 +134,6 @@ void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const
         break;
     }
     case LoadStage::finished:
-        loading_[static_cast<std::size_t>(tab)] = false;
         show_busy(tab);
         break;
     }
@@ -148,7 +141,8 @@ void MainWindow::show_stage(LoadStage stage, int tab, MessagePanel* panel, const
 }
 
 void MainWindow::show_busy(int tab) {
-    tabs_->set_busy(tab, loading_[static_cast<std::size_t>(tab)] || save_running() ||
+    const View view = tab == tab_page::album ? View::album : View::list;
+    tabs_->set_busy(tab, browser_.loading(view) || save_running() ||
                              (tab == tab_page::album && avatar_fetches_.running()));
 }
 
@@ -204,8 +198,9 @@ void MainWindow::update_where() {
               << name("第 %1 页").arg(browser_.list_place().list_page);
         keys = grid_keys;
     }
-    if (tab == tab_page::favourites ? tabs_->busy(tab_page::favourites)
-                                    : loading_[tab == tab_page::album ? 1 : 0])
+    if (tab == tab_page::favourites
+            ? tabs_->busy(tab_page::favourites)
+            : browser_.loading(tab == tab_page::album ? View::album : View::list))
         lines << (tab == tab_page::favourites ? name("导出中…") : name("载入中…"));
     if (!save_status_.isEmpty())
         lines << save_status_;
